@@ -1,0 +1,45 @@
+#pragma once
+// The open controller and the two report buffers every exchange goes through.
+
+#include <cstdint>
+#include <memory>
+
+#include "device/hid_bus.h"
+#include "device/report.h"
+
+namespace wzk {
+
+inline constexpr std::uint16_t VENDOR_ID = 0x0079;
+inline constexpr std::uint16_t PRODUCT_ID = 0x1836;
+
+// Not thread-safe: the monitor and the Update handler take turns with it.
+class DeviceLink {
+ public:
+  explicit DeviceLink(HidBus& bus) : m_bus(bus) {}
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+
+  // Drops any held device, then takes the first present interface whose
+  // attributes read 0x0079/0x1836. Interfaces that can't be opened are skipped;
+  // a path that can't be listed ends the search as if the list were exhausted.
+  bool FindDevice();
+  // Writes all 65 bytes of the output buffer. False also when no device is held.
+  bool WriteReport();
+  // Reads one input report, waiting at most READ_LIMIT. On failure the input
+  // buffer keeps the previous report.
+  bool ReadReport();
+  void CloseDevice() { m_port.reset(); }
+  bool HoldsDevice() const { return m_port != nullptr; }
+
+  // Never cleared between reports: whatever a setter does not write stays.
+  Report& Output() { return m_output; }
+  const Report& Input() const { return m_input; }
+
+ private:
+  HidBus& m_bus;
+  std::unique_ptr<HidPort> m_port;
+  Report m_output{};
+  Report m_input{};
+};
+
+}  // namespace wzk

@@ -1,0 +1,41 @@
+#pragma once
+// The one seam between the program and the operating system's HID support.
+// Each platform provides a HidBus (hidapi on Linux, SetupAPI/HID on Windows);
+// the tests, benchmarks and demos plug the simulated controller in here.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "device/report.h"
+
+namespace wzk {
+
+// How long one read may wait for the controller's reply before it counts as
+// failed. The slowest request the loader serves is an erase of a 1 KiB flash
+// page, which takes tens of milliseconds on this class of microcontroller, and
+// a HID interrupt endpoint is polled every few ms; 1.5 s leaves more than ten
+// times that margin, yet a controller that hangs is noticed within two seconds
+// instead of freezing the window for good.
+inline constexpr std::chrono::milliseconds READ_LIMIT{1500};
+
+class HidPort {  // one open HID interface; destroying it closes it
+ public:
+  virtual ~HidPort() = default;
+  virtual bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) = 0;
+  virtual bool Write(const Report& report) = 0;  // one whole 65-byte output report
+  virtual bool Read(Report& report) = 0;         // one whole input report, waiting at most READ_LIMIT
+};
+
+class HidBus {  // the HID interfaces present now
+ public:
+  virtual ~HidBus() = default;
+  // Lists the interfaces afresh on every call; nullopt ends a search.
+  virtual std::optional<std::string> InterfacePath(std::uint32_t index) = 0;
+  // Shared read/write; nullptr when it can't be opened.
+  virtual std::unique_ptr<HidPort> Open(const std::string& path) = 0;
+};
+
+}  // namespace wzk

@@ -1,0 +1,34 @@
+#include "device/identification.h"
+
+namespace wzk {
+
+std::atomic<std::uint32_t> g_deviceVersion{0};
+
+bool IdentifyDevice(DeviceLink& link) {
+  SetCommand(link.Output(), CMD_VERSION_READ);
+  if (!link.WriteReport()) return false;
+  // A device that stays silent would otherwise be shown as a controller whose
+  // version is whatever the last one reported.
+  if (!link.ReadReport()) return false;
+  if (ReplyMarker(link.Input()) != LOADER_REPLY_MARKER) return false;
+  g_deviceVersion = ReplyVersion(link.Input());
+
+  // The loader expects the whole-area checksum request as part of being
+  // identified; its reply carries nothing we use.
+  Report& out = link.Output();
+  SetCommand(out, CMD_CHECKSUM_READ);
+  SetAddress(out, APP_AREA_START);
+  SetByte9(out, static_cast<std::uint8_t>(BLOCK_COUNT));
+  if (!link.WriteReport()) return false;
+  link.ReadReport();
+  return true;
+}
+
+bool QueryVersion(DeviceLink& link) {
+  SetCommand(link.Output(), CMD_VERSION_READ);
+  if (!link.WriteReport()) return false;
+  if (link.ReadReport()) g_deviceVersion = ReplyVersion(link.Input());
+  return true;
+}
+
+}  // namespace wzk

@@ -1,0 +1,25 @@
+#pragma once
+// The two short exchanges that tell the loader from other firmware on the
+// controller's IDs and read the version it runs.
+
+#include <atomic>
+#include <cstdint>
+
+#include "device/device_link.h"
+
+namespace wzk {
+
+// The version most recently read from a controller, by whichever thread holds
+// the link. Never reset when a controller leaves.
+extern std::atomic<std::uint32_t> g_deviceVersion;
+
+// True when the opened device answers the version request with the loader's
+// marker and takes the whole-area checksum request. A device that gives no
+// version reply at all (error or READ_LIMIT) is not taken for the loader.
+bool IdentifyDevice(DeviceLink& link);
+
+// Reads the version without the marker test. False only when the request
+// cannot be written; a failed read leaves g_deviceVersion as it was.
+bool QueryVersion(DeviceLink& link);
+
+}  // namespace wzk
