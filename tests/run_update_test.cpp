@@ -148,7 +148,8 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
       {"last data report of block 3", FaultPlan{.failWrites = {EraseWrite(3) + 16}}, "Device Rom Update error!", 3, 3},
       {"write request", FaultPlan{.failWrites = {EraseWrite(0) + 17}}, "Device Rom Write error!", 0, 0},
       {"checksum request", FaultPlan{.failWrites = {ChecksumRequest(7)}}, "Device Checksum Read error!", 7, 7},
-      {"checksum reply lost", FaultPlan{.timeoutReads = {ChecksumReply(5)}}, "Checksum error!", 5, 5},
+      // Block 50 must read 0, as the stale write reply in the buffer does.
+      {"checksum reply lost", FaultPlan{.timeoutReads = {ChecksumReply(50)}}, "Checksum error!", 50, 50},
       {"checksum mismatch on block 10", FaultPlan{.garbleReads = {ChecksumReply(10)}}, "Checksum error!", 10, 10},
       {"final version request", FaultPlan{.failWrites = {FINAL_VERSION_WRITE}}, "Firmware version error!", 56, 55},
       {"controller pulled during block 20's data", FaultPlan{.vanishAfter = 1 + 2 + 22 * 20 + 5},
