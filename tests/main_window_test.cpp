@@ -36,7 +36,11 @@ class AppTest : public ::testing::Test {
       EXPECT_FALSE(app.InitInstance()) << "the process ends when the window does";
       ended = true;
     });
-    ASSERT_TRUE(platform.WaitUntil([&] { auto s = platform.Snapshot(ID_MAIN_DIALOG); return s && s->open; }));
+    // Initialised once the File Version field has its text.
+    ASSERT_TRUE(platform.WaitUntil([&] {
+      auto s = platform.Snapshot(ID_MAIN_DIALOG);
+      return s && s->open && !s->texts.at(ID_FILE_VERSION_FIELD).empty();
+    }));
   }
   void Stop() {
     platform.Close();

@@ -29,7 +29,8 @@ TEST(ReportTest, CommandHeaders) {
     SetCommand(r, c.code);
     EXPECT_EQ(r[0], 0x00);
     EXPECT_EQ(Slice(r, 1, 4), c.header) << std::hex << int{c.code};
-    const std::uint32_t word = r[1] | r[2] << 8 | r[3] << 16 | static_cast<std::uint32_t>(r[4]) << 24;
+    const std::uint32_t word = std::uint32_t{r[1]} | std::uint32_t{r[2]} << 8 | std::uint32_t{r[3]} << 16 |
+                               std::uint32_t{r[4]} << 24;
     EXPECT_EQ(word, c.word);
     EXPECT_EQ(Slice(r, 5, 64), Bytes(60, 0x77)) << "a header must leave the rest alone";
   }
