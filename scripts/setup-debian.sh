@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libhidapi-dev qt6-base-dev
+  # Linux desktop files: their validators, and what cpack needs for the .deb
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()
