@@ -1,7 +1,11 @@
 # Embeds a firmware folder (image.bin + checksums.txt) as a static library that
 # defines CarriedFirmware(). The values are checked here, at configure time, so
 # that a wrong image never gets as far as a controller.
-function(wzk_firmware_library target folder)
+
+# wzk_read_firmware(<folder> <bytes var> <checksums var>): the image as a C
+# initialiser list and the table as one, or a fatal error that says what is wrong.
+# Usable in script mode too (tests/firmware_checks.cmake).
+function(wzk_read_firmware folder bytes_var checksums_var)
   set(image "${folder}/image.bin")
   set(table "${folder}/checksums.txt")
   foreach(f IN ITEMS "${image}" "${table}")
@@ -9,7 +13,6 @@ function(wzk_firmware_library target folder)
       message(FATAL_ERROR "Firmware folder ${folder}: ${f} is missing")
     endif()
   endforeach()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${image}" "${table}")
 
   file(SIZE "${image}" size)
   if(NOT size EQUAL 57344)
@@ -36,8 +39,13 @@ function(wzk_firmware_library target folder)
     message(FATAL_ERROR "Checksum table ${table} has ${count} entries; it must have 56, one per block")
   endif()
 
-  set(WZK_FIRMWARE_BYTES "${bytes}")
-  set(WZK_FIRMWARE_CHECKSUMS "${entries}")
+  set(${bytes_var} "${bytes}" PARENT_SCOPE)
+  set(${checksums_var} "${entries}" PARENT_SCOPE)
+endfunction()
+
+function(wzk_firmware_library target folder)
+  wzk_read_firmware("${folder}" WZK_FIRMWARE_BYTES WZK_FIRMWARE_CHECKSUMS)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}/image.bin" "${folder}/checksums.txt")
   set(WZK_FIRMWARE_SOURCE "${folder}")
   configure_file("${PROJECT_SOURCE_DIR}/cmake/firmware_data.cpp.in" "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp" @ONLY)
   add_library(${target} STATIC "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
