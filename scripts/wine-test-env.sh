@@ -52,9 +52,12 @@ ensure_unmanaged() {
   stamp="$dir/unmanaged/$exe"
   [ -f "$stamp" ] && return 0
   mkdir -p "$dir/unmanaged"
-  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" \
-    /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  touch "$stamp"
+  if wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" \
+    /v Managed /t REG_SZ /d N /f >/dev/null 2>&1; then
+    touch "$stamp"
+  else
+    log "could not mark $exe unmanaged; its hidden windows will be slow"
+  fi
 }
 
 # Starts the Wine server and Wine's own services (explorer, plugplay, ...) with
@@ -62,8 +65,9 @@ ensure_unmanaged() {
 # inherit its output, and CTest, which reads that to its end, would wait for
 # them to exit too. Persistence: seconds the server outlives its last client.
 start_wine_detached() {
-  wineserver "-p$1" </dev/null >/dev/null 2>&1
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  # Fails harmlessly when a server is running already.
+  wineserver "-p$1" </dev/null >/dev/null 2>&1 || true
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 case "$command" in

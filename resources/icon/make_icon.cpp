@@ -3,8 +3,7 @@
 // a 48 x 48 PNG for the Linux desktop. Both files are committed; rerun after a
 // change to the picture:
 //
-//   g++ -std=c++20 -O2 -o /tmp/make_icon resources/icon/make_icon.cpp
-//   /tmp/make_icon resources/icon
+//   cmake --build --preset linux --target icon
 //
 // With --check in front of the folder it writes nothing and fails when the
 // files there differ from what it would write.
@@ -24,6 +23,8 @@ constexpr int SIZE = 48;
 constexpr int SUBSAMPLES = 4;  // per pixel side: shapes are judged by area covered
 
 using Bytes = std::vector<std::uint8_t>;
+
+std::size_t At(int row, int column) { return static_cast<std::size_t>(row * SIZE + column); }
 
 struct Colour {
   std::uint8_t r, g, b;
@@ -96,11 +97,11 @@ std::array<Ink, SIZE * SIZE> Draw() {
           ++votes[InkAt(x, y)];
         }
       }
-      int best = 0;
-      for (int ink = 1; ink < INK_COUNT; ++ink) {
+      std::size_t best = 0;
+      for (std::size_t ink = 1; ink < INK_COUNT; ++ink) {
         if (votes[ink] > votes[best]) best = ink;
       }
-      pixels[row * SIZE + column] = static_cast<Ink>(best);
+      pixels[At(row, column)] = static_cast<Ink>(best);
     }
   }
   return pixels;
@@ -154,12 +155,12 @@ Bytes MakeIco(const std::array<Ink, SIZE * SIZE>& pixels) {
     out.insert(out.end(), {c.b, c.g, c.r, 0});
   }
   for (int row = SIZE - 1; row >= 0; --row) {
-    for (int column = 0; column < SIZE; ++column) out.push_back(pixels[row * SIZE + column]);
+    for (int column = 0; column < SIZE; ++column) out.push_back(pixels[At(row, column)]);
   }
   for (int row = SIZE - 1; row >= 0; --row) {
     Bytes mask(AND_ROW, 0);
     for (int column = 0; column < SIZE; ++column) {
-      if (pixels[row * SIZE + column] == GROUND) mask[column / 8] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
+      if (pixels[At(row, column)] == GROUND) mask[static_cast<std::size_t>(column / 8)] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
     }
     out.insert(out.end(), mask.begin(), mask.end());
   }
@@ -190,7 +191,7 @@ Bytes MakePng(const std::array<Ink, SIZE * SIZE>& pixels) {
   for (int row = 0; row < SIZE; ++row) {
     raw.push_back(0);  // filter: none
     for (int column = 0; column < SIZE; ++column) {
-      const Ink ink = pixels[row * SIZE + column];
+      const Ink ink = pixels[At(row, column)];
       const Colour c = PALETTE[ink];
       raw.insert(raw.end(), {c.r, c.g, c.b, static_cast<std::uint8_t>(ink == GROUND ? 0 : 255)});
     }
@@ -219,8 +220,9 @@ Bytes MakePng(const std::array<Ink, SIZE * SIZE>& pixels) {
 
 bool Matches(const std::string& path, const Bytes& bytes) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   const Bytes existing{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return in.good() || in.eof() ? existing == bytes : false;
+  return existing == bytes;
 }
 
 bool Write(const std::string& path, const Bytes& bytes) {
