@@ -1,35 +1,26 @@
-#!/bin/sh
-# Installs what building and testing the project needs on Debian 12; safe to
-# rerun. Run as root, or as a user who may sudo.
-set -eu
+#!/usr/bin/env bash
+# Installs what building and testing wzk6804-update needs on Debian 12.
+# Idempotent and quiet: packages already present are left alone.
+set -euo pipefail
 
-packages="
-  cmake
-  g++
-  make
-  libgtest-dev
-  googletest
-  g++-mingw-w64-x86-64-posix
-  binutils-mingw-w64-x86-64
-  wine
-  wine64
-  xvfb
-  xauth
-  util-linux
-"
+PACKAGES=(
+  build-essential cmake pkg-config git
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libhidapi-dev qt6-base-dev
+  # Linux desktop files: their validators, and what cpack needs for the .deb
+  desktop-file-utils appstream dpkg-dev file
+  # Windows cross build, and its tests under Wine on a virtual X display
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
+)
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-missing=""
-for package in $packages; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
-    missing="$missing $package"
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ -z "$missing" ] && exit 0
+[ ${#missing[@]} -eq 0 ] && exit 0
 
-export DEBIAN_FRONTEND=noninteractive
-as_root apt-get update -qq
-# shellcheck disable=SC2086
-as_root apt-get install -y -qq --no-install-recommends $missing
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,39 @@
+#pragma once
+// The demo's controller: a simulated loader that is plugged in a moment after
+// start, at an older version than the carried image and at the pace of a real
+// USB frame per transfer, so that an update looks and lasts as on the real thing.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+
+namespace wzk::demo {
+
+inline constexpr std::uint32_t DEMO_VERSION = 0x0221;                  // V2.21
+inline constexpr std::chrono::milliseconds PLUG_DELAY{1500};           // the window shows empty first
+inline constexpr std::chrono::microseconds TRANSFER_LATENCY{1000};    // one USB frame
+
+class DemoController {
+ public:
+  DemoController();
+  ~DemoController();
+  DemoController(const DemoController&) = delete;
+  DemoController& operator=(const DemoController&) = delete;
+
+  HidBus& Bus() { return m_bus; }
+
+ private:
+  sim::SimBus m_bus;
+  std::shared_ptr<sim::SimLoader> m_loader;
+  std::mutex m_mutex;
+  std::condition_variable m_stop;
+  bool m_stopping = false;
+  std::thread m_plugger;
+};
+
+}  // namespace wzk::demo

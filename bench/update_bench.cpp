@@ -1,0 +1,134 @@
+// What the update costs beyond the transfers themselves.
+//
+//   BM_UpdateOverhead: a complete update against the simulated controller at
+//   1 ms per transfer (one USB frame), alternated with a bare loop of the same
+//   1,236 transfers on the same controller; reports the medians and their ratio.
+//   BM_HostCostPerTransfer: the same update with no latency at all, per transfer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+#include "update/run_update.h"
+
+namespace wzk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SilentView : public UpdateView {
+ public:
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+  void SetProgressRange(int, int) override {}
+  void SetProgressStep(int) override {}
+  void SetProgressPos(int) override {}
+  void StepProgress() override {}
+  void SetDeviceVersionText(const std::string&) override {}
+  void ShowMessage(const std::string& text, const std::string&) override { ok = text.rfind("Update and", 0) == 0; }
+  bool ShiftDownAtClick() override { return false; }
+  bool ok = false;
+};
+
+// The update's reports, built beforehand, each with whether a reply follows.
+std::vector<std::pair<Report, bool>> Script(const FirmwarePackage& package) {
+  std::vector<std::pair<Report, bool>> script;
+  Report r{};
+  auto add = [&](bool reply) { script.emplace_back(r, reply); };
+  SetCommand(r, CMD_VERSION_READ);
+  add(true);
+  for (std::uint8_t b = 0; b < BLOCK_COUNT; ++b) {
+    SetCommand(r, CMD_ROM_ERASE);
+    SetAddress(r, BlockAddress(b));
+    SetByte9(r, b);
+    add(true);
+    for (std::uint32_t c = 0; c < CHUNKS_PER_BLOCK; ++c) {
+      SetData(r, package.Chunk(b, c));
+      add(false);
+    }
+    SetCommand(r, CMD_ROM_WRITE);
+    add(true);
+    SetCommand(r, CMD_CHECKSUM_READ);
+    SetAddress(r, BlockAddress(b));
+    SetByte9(r, 1);
+    add(true);
+  }
+  SetCommand(r, CMD_VERSION_READ);
+  add(true);
+  return script;
+}
+
+struct Rig {
+  sim::SimBus bus;
+  std::shared_ptr<sim::SimLoader> loader = std::make_shared<sim::SimLoader>(0x0221);
+  DeviceLink link{bus};
+  explicit Rig(std::chrono::microseconds latency) {
+    loader->SetLatency(latency);
+    loader->SetRecording(false);
+    bus.Plug(loader);
+    link.FindDevice();
+  }
+  double UpdateSeconds(benchmark::State& state) {
+    SilentView view;
+    UpdateRun run;
+    const auto start = Clock::now();
+    RunUpdate(link, CarriedFirmware(), view, run);
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!view.ok) state.SkipWithError("the update did not succeed");
+    return s;
+  }
+  double BareSeconds(const std::vector<std::pair<Report, bool>>& script) {
+    const auto start = Clock::now();
+    for (const auto& [report, reply] : script) {
+      link.Output() = report;
+      link.WriteReport();
+      if (reply) link.ReadReport();
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void BM_UpdateOverhead(benchmark::State& state) {
+  Rig rig(std::chrono::milliseconds(1));
+  const auto script = Script(CarriedFirmware());
+  std::vector<double> update, bare, ratio;
+  for (auto _ : state) {
+    const double b = rig.BareSeconds(script);
+    const double u = rig.UpdateSeconds(state);
+    state.SetIterationTime(u);
+    bare.push_back(b);
+    update.push_back(u);
+    ratio.push_back(u / b);
+  }
+  state.counters["update_ms"] = Median(update) * 1e3;
+  state.counters["bare_ms"] = Median(bare) * 1e3;
+  state.counters["ratio"] = Median(ratio);
+}
+BENCHMARK(BM_UpdateOverhead)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+void BM_HostCostPerTransfer(benchmark::State& state) {
+  Rig rig(std::chrono::microseconds(0));
+  const auto script = Script(CarriedFirmware());
+  std::vector<double> update, bare;
+  for (auto _ : state) {
+    update.push_back(rig.UpdateSeconds(state));
+    bare.push_back(rig.BareSeconds(script));
+  }
+  constexpr double TRANSFERS = 1236;
+  state.counters["update_ns_per_transfer"] = Median(update) / TRANSFERS * 1e9;
+  state.counters["bare_ns_per_transfer"] = Median(bare) / TRANSFERS * 1e9;
+}
+BENCHMARK(BM_HostCostPerTransfer)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wzk
+
+BENCHMARK_MAIN();

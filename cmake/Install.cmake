@@ -1,0 +1,30 @@
+# Installing the executables, and the .deb that cpack makes of the install.
+include(GNUInstallDirs)
+
+# wzk_install_app(<target>): installs an executable to <prefix>/bin.
+function(wzk_install_app target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# The program and its demo, whichever of them this build defines.
+foreach(_wzk_app wzk6804-update wzk6804-update-demo)
+  if(TARGET ${_wzk_app})
+    wzk_install_app(${_wzk_app})
+  endif()
+endforeach()
+
+if(WZK_PLATFORM STREQUAL "linux")
+  set(WZK_PACKAGE_MAINTAINER "wzk6804-update developers" CACHE STRING
+    "Maintainer field of the .deb (\"Name <address>\")")
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME wzk6804-update)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VENDOR "wzk6804-update developers")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WZK_PACKAGE_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  include(CPack)
+endif()

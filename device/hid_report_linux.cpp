@@ -1,0 +1,15 @@
+#include "device/hid_report_linux.h"
+
+#include <algorithm>
+
+namespace wzk {
+
+bool ReportFromHidrawRead(int readResult, const HidrawInput& raw, Report& report) {
+  if (readResult <= 0 || static_cast<std::size_t>(readResult) > raw.size()) return false;
+  const auto count = static_cast<std::ptrdiff_t>(readResult);
+  report.fill(0);  // byte 0, the report ID, is 0: the controller numbers no reports
+  std::copy(raw.begin(), raw.begin() + count, report.begin() + 1);
+  return true;
+}
+
+}  // namespace wzk

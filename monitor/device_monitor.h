@@ -1,0 +1,53 @@
+#pragma once
+// The worker thread that notices the controller arriving and leaving,
+// identifies it and keeps it alive, and shows what it finds in the window.
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "device/device_link.h"
+
+namespace wzk {
+
+struct MonitorTimings {
+  // How often to look for a controller while none is held.
+  std::chrono::milliseconds searchWait{1000};
+  // How often a held controller gets a keep-alive; a failed one means it has gone.
+  std::chrono::milliseconds keepAliveWait{200};
+};
+
+inline constexpr const char* DEVICE_NAME = "wzk6804";
+inline constexpr const char* UNKNOWN_DEVICE = "Unknown Device !";
+
+// What the main dialog shares with its monitor thread.
+class MonitoredDialog {
+ public:
+  explicit MonitoredDialog(HidBus& bus, MonitorTimings timings = {}) : m_link(bus), m_timings(timings) {}
+  virtual ~MonitoredDialog() = default;
+  MonitoredDialog(const MonitoredDialog&) = delete;
+  MonitoredDialog& operator=(const MonitoredDialog&) = delete;
+
+  std::atomic<bool> m_bRun{false};                // the monitor goes on while set
+  std::atomic<std::thread*> m_pMonitor{nullptr};  // set while the monitor runs; it clears it last
+  std::atomic<bool> m_bBusy{false};               // an update has the link; the monitor keeps off
+  DeviceLink m_link;
+  // Held by one monitor pass or one whole update: a discovery the monitor
+  // began just before m_bBusy was set must finish before the update starts.
+  std::mutex m_linkTurn;
+  const MonitorTimings m_timings;
+
+  // Window changes made from the monitor thread. They must reach the window
+  // without waiting for the UI thread, which may be busy or waiting for us.
+  virtual void MonitorSetDeviceText(const std::string& text) = 0;
+  virtual void MonitorSetDeviceVersionText(const std::string& text) = 0;
+  virtual void MonitorEnableUpdate(bool enabled) = 0;
+  virtual void MonitorSetProgressPos(int pos) = 0;
+};
+
+// The thread procedure. Returns 1 when m_bRun has been cleared.
+int DeviceMonitor(MonitoredDialog& dialog);
+
+}  // namespace wzk

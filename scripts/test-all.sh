@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: the normal build,
+# AddressSanitizer + UndefinedBehaviorSanitizer, and ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh
+for preset in linux asan tsan; do
+  echo "=== ${preset}"
+  cmake --workflow --preset "${preset}"
+done

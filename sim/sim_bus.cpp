@@ -1,0 +1,80 @@
+#include "sim/sim_bus.h"
+
+#include <algorithm>
+
+namespace wzk::sim {
+namespace {
+
+class SimPort : public HidPort {
+ public:
+  explicit SimPort(std::shared_ptr<SimDevice> device)
+      : m_device(std::move(device)), m_generation(m_device->Generation()) {
+    m_device->NoteOpened();
+  }
+  ~SimPort() override { m_device->NoteClosed(); }
+  SimPort(const SimPort&) = delete;
+  SimPort& operator=(const SimPort&) = delete;
+
+  bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override {
+    if (!m_device->Plugged() || m_device->Generation() != m_generation) return false;
+    vendorId = m_device->VendorId();
+    productId = m_device->ProductId();
+    return true;
+  }
+  bool Write(const Report& report) override { return m_device->Write(m_generation, report); }
+  bool Read(Report& report) override { return m_device->Read(m_generation, report); }
+
+ private:
+  std::shared_ptr<SimDevice> m_device;
+  std::uint64_t m_generation;
+};
+
+}  // namespace
+
+void SimBus::Plug(std::shared_ptr<SimDevice> device, std::optional<std::size_t> position) {
+  std::lock_guard lock(m_mutex);
+  device->SetPlugged(true);
+  const auto at = position ? m_devices.begin() + static_cast<std::ptrdiff_t>(
+                                                     std::min(*position, m_devices.size()))
+                           : m_devices.end();
+  m_devices.insert(at, std::move(device));
+}
+
+void SimBus::Unplug(const SimDevice& device) {
+  std::lock_guard lock(m_mutex);
+  auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                         [&](const auto& d) { return d.get() == &device; });
+  if (it == m_devices.end()) return;
+  (*it)->SetPlugged(false);
+  m_devices.erase(it);
+}
+
+void SimBus::BreakPathAt(std::optional<std::uint32_t> index) {
+  std::lock_guard lock(m_mutex);
+  m_brokenPath = index;
+}
+
+int SimBus::Listings() const {
+  std::lock_guard lock(m_mutex);
+  return m_listings;
+}
+
+std::optional<std::string> SimBus::InterfacePath(std::uint32_t index) {
+  std::lock_guard lock(m_mutex);
+  ++m_listings;
+  // A device that vanished by itself (an injected fault) leaves the listing too.
+  std::erase_if(m_devices, [](const auto& d) { return !d->Plugged(); });
+  if (index >= m_devices.size() || m_brokenPath == index) return std::nullopt;
+  return m_devices[index]->Path();
+}
+
+std::unique_ptr<HidPort> SimBus::Open(const std::string& path) {
+  std::lock_guard lock(m_mutex);
+  for (const auto& device : m_devices) {
+    if (device->Path() == path && device->Plugged() && device->Openable())
+      return std::make_unique<SimPort>(device);
+  }
+  return nullptr;
+}
+
+}  // namespace wzk::sim

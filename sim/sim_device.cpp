@@ -1,0 +1,175 @@
+#include "sim/sim_device.h"
+
+#include <utility>
+
+namespace wzk::sim {
+
+SimDevice::SimDevice(std::string path, std::uint16_t vendorId, std::uint16_t productId, bool openable)
+    : m_path(std::move(path)), m_vendorId(vendorId), m_productId(productId), m_openable(openable) {}
+
+void SimDevice::SetLatency(std::chrono::microseconds perTransfer) {
+  auto lock = Lock();
+  m_latency = perTransfer;
+}
+
+void SimDevice::SetReplyTimeout(std::chrono::milliseconds timeout) {
+  auto lock = Lock();
+  m_replyTimeout = timeout;
+}
+
+void SimDevice::SetFaults(FaultPlan plan, std::uint64_t noiseSeed) {
+  auto lock = Lock();
+  m_faults = std::move(plan);
+  m_noise = noiseSeed | 1;
+  m_planWrites = m_planReads = m_planTransfers = 0;
+}
+
+void SimDevice::SetRecording(bool on) {
+  auto lock = Lock();
+  m_recording = on;
+}
+
+std::vector<Transfer> SimDevice::Transfers() const {
+  auto lock = Lock();
+  return m_transfers;
+}
+
+void SimDevice::ClearTransfers() {
+  auto lock = Lock();
+  m_transfers.clear();
+}
+
+std::vector<std::string> SimDevice::Misuse() const {
+  auto lock = Lock();
+  return m_misuse;
+}
+
+std::uint64_t SimDevice::Writes() const {
+  auto lock = Lock();
+  return m_writes;
+}
+
+std::uint64_t SimDevice::Reads() const {
+  auto lock = Lock();
+  return m_reads;
+}
+
+void SimDevice::SetPlugged(bool plugged) {
+  auto lock = Lock();
+  if (plugged == m_plugged) return;
+  if (plugged) {
+    m_replies.clear();
+    Reset();
+  } else {
+    ++m_generation;  // every handle opened before is dead from now on
+  }
+  m_plugged = plugged;
+}
+
+void SimDevice::Receive(const Report&) {}
+
+void SimDevice::QueueReply(const Report& reply) { m_replies.push_back(reply); }
+
+void SimDevice::NoteMisuse(std::string what) { m_misuse.push_back(std::move(what)); }
+
+void SimDevice::CheckThread() {
+  const bool open = !m_replies.empty() || InExchange();
+  if (open && m_exchangeOwner != std::this_thread::get_id())
+    NoteMisuse("another thread cut into an exchange in progress");
+}
+
+void SimDevice::CountTransfer() {
+  ++m_planTransfers;
+  if (m_faults.vanishAfter != 0 && m_planTransfers == m_faults.vanishAfter) {
+    m_plugged = false;
+    ++m_generation;
+  }
+  if (!m_replies.empty() || InExchange()) m_exchangeOwner = std::this_thread::get_id();
+}
+
+void SimDevice::Pace(std::chrono::steady_clock::time_point start) const {
+  std::chrono::microseconds latency;
+  {
+    auto lock = Lock();
+    latency = m_latency;
+  }
+  if (latency.count() > 0) std::this_thread::sleep_until(start + latency);
+}
+
+bool SimDevice::Write(std::uint64_t generation, const Report& report) {
+  const auto start = std::chrono::steady_clock::now();
+  if (m_inCall.fetch_add(1) > 0) {
+    auto lock = Lock();
+    NoteMisuse("two threads transferring at once");
+  }
+  bool ok = false;
+  {
+    auto lock = Lock();
+    if (m_plugged && generation == m_generation) {
+      ++m_planWrites;
+      if (m_faults.failWrites.count(m_planWrites) == 0) {
+        CheckThread();
+        if (!m_replies.empty()) NoteMisuse("a request was written while a reply was still unread");
+        Receive(report);
+        ++m_writes;
+        ok = true;
+      }
+      CountTransfer();
+    }
+    if (m_recording) m_transfers.push_back({Transfer::WRITE, report, ok, std::this_thread::get_id()});
+  }
+  Pace(start);
+  m_inCall.fetch_sub(1);
+  return ok;
+}
+
+bool SimDevice::Read(std::uint64_t generation, Report& report) {
+  const auto start = std::chrono::steady_clock::now();
+  if (m_inCall.fetch_add(1) > 0) {
+    auto lock = Lock();
+    NoteMisuse("two threads transferring at once");
+  }
+  bool ok = false;
+  bool timesOut = false;
+  std::chrono::milliseconds timeout;
+  {
+    auto lock = Lock();
+    timeout = m_replyTimeout;
+    if (m_plugged && generation == m_generation) {
+      ++m_planReads;
+      CheckThread();
+      if (m_replies.empty()) {
+        NoteMisuse("a reply was read that nothing asked for");
+        timesOut = true;
+      } else {
+        Report reply = m_replies.front();
+        m_replies.pop_front();
+        if (m_faults.timeoutReads.count(m_planReads) != 0) {
+          timesOut = true;
+        } else {
+          if (m_faults.garbleReads.count(m_planReads) != 0) {
+            for (std::size_t i = 1; i < reply.size(); ++i) {
+              m_noise ^= m_noise << 13;
+              m_noise ^= m_noise >> 7;
+              m_noise ^= m_noise << 17;
+              reply[i] = static_cast<std::uint8_t>(m_noise >> 24);
+            }
+          }
+          report = reply;
+          ++m_reads;
+          ok = true;
+        }
+      }
+      CountTransfer();
+    }
+    if (m_recording) m_transfers.push_back({Transfer::READ, report, ok, std::this_thread::get_id()});
+  }
+  if (timesOut)
+    std::this_thread::sleep_for(timeout);
+  else
+    Pace(start);
+  m_inCall.fetch_sub(1);
+  return ok;
+}
+
+}  // namespace wzk::sim

@@ -1,0 +1,12 @@
+# Makes the stand-in image afresh and compares it with the committed one.
+file(MAKE_DIRECTORY "${OUT}")
+execute_process(COMMAND "${TOOL}" "${OUT}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_standin failed: ${rc}")
+endif()
+foreach(f image.bin checksums.txt)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${f}" "${REF}/${f}" RESULT_VARIABLE diff)
+  if(NOT diff EQUAL 0)
+    message(FATAL_ERROR "${f} made afresh differs from the committed ${REF}/${f}: rerun the standin-firmware target")
+  endif()
+endforeach()

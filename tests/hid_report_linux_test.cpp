@@ -1,0 +1,60 @@
+#include "device/hid_report_linux.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <ostream>
+#include <string>
+
+namespace wzk {
+namespace {
+
+struct ReadCase {
+  const char* name;
+  int readResult;
+  bool accepted;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+// What hid_read_timeout can return, and what becomes of it.
+const ReadCase READ_CASES[] = {
+    {"WholeReport", 64, true},
+    {"ShortReport", 10, true},
+    {"OneByte", 1, true},
+    {"Timeout", 0, false},
+    {"Error", -1, false},
+    {"MoreThanTheBuffer", 65, false},
+};
+
+class ReportFromHidrawReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReportFromHidrawReadTest, FillsTheReportOnlyFromTheBytesRead) {
+  const ReadCase& c = GetParam();
+  HidrawInput raw{};
+  std::iota(raw.begin(), raw.end(), std::uint8_t{0x80});  // 0x80, 0x81, ... marks every byte
+  Report report;
+  report.fill(0x5A);  // what an earlier report left
+
+  EXPECT_EQ(ReportFromHidrawRead(c.readResult, raw, report), c.accepted);
+
+  if (!c.accepted) {
+    for (std::size_t i = 0; i < REPORT_SIZE; ++i) EXPECT_EQ(report[i], 0x5A) << "byte " << i;
+    return;
+  }
+  EXPECT_EQ(report[0], 0x00) << "report ID";
+  const auto count = static_cast<std::size_t>(c.readResult);
+  for (std::size_t i = 1; i < REPORT_SIZE; ++i) {
+    const std::uint8_t expected = i <= count ? raw[i - 1] : 0x00;
+    EXPECT_EQ(report[i], expected) << "byte " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadResults, ReportFromHidrawReadTest, testing::ValuesIn(READ_CASES),
+                         [](const testing::TestParamInfo<ReadCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace wzk

@@ -1,0 +1,285 @@
+// The whole utility headless: the application, its dialogs and the monitor on
+// the in-memory dialog layer, with the simulated controller behind the link.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+#include "ui/testing/memory_platform.h"
+#include "ui/update_firmware_app.h"
+
+namespace wzk::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::SimBus;
+using sim::SimLoader;
+using sim::SimOtherFirmware;
+using sim::Transfer;
+using testing::MemoryPlatform;
+using testing::WindowSnapshot;
+
+constexpr DialogTimings FAST{.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
+                             .handOverWait = 10ms, .closePoll = 5ms};
+
+class AppTest : public ::testing::Test {
+ protected:
+  MemoryPlatform platform;
+  SimBus bus;
+  std::thread ui;
+  std::atomic<bool> ended{false};
+
+  void Start(DialogTimings timings = FAST) {
+    ui = std::thread([this, timings] {
+      CUpdateFirmwareApp app(platform, bus, CarriedFirmware(), timings);
+      EXPECT_FALSE(app.InitInstance()) << "the process ends when the window does";
+      ended = true;
+    });
+    // Initialised once the File Version field has its text.
+    ASSERT_TRUE(platform.WaitUntil([&] {
+      auto s = platform.Snapshot(ID_MAIN_DIALOG);
+      return s && s->open && !s->texts.at(ID_FILE_VERSION_FIELD).empty();
+    }));
+  }
+  void Stop() {
+    platform.Close();
+    ui.join();
+  }
+  void TearDown() override {
+    if (!ui.joinable()) return;
+    platform.SetAutoDismiss(true);
+    platform.DismissMessage();
+    Stop();
+  }
+  WindowSnapshot Main() const { return *platform.Snapshot(ID_MAIN_DIALOG); }
+  bool WaitMain(const std::function<bool(const WindowSnapshot&)>& condition, std::chrono::milliseconds t = 3s) {
+    return platform.WaitUntil([&] { return condition(Main()); }, t);
+  }
+  std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
+    auto loader = std::make_shared<SimLoader>(version);
+    loader->SetReplyTimeout(20ms);
+    bus.Plug(loader);
+    return loader;
+  }
+  bool Identified() {
+    return WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD) == "wzk6804"; });
+  }
+  static int KeepAlives(const SimLoader& loader) {
+    int n = 0;
+    for (const auto& t : loader.Transfers()) n += t.kind == Transfer::WRITE && t.report[2] == CMD_KEEP_ALIVE;
+    return n;
+  }
+};
+
+TEST_F(AppTest, StartsEmptyWithTheCarriedVersionAndSearches) {
+  Start();
+  const WindowSnapshot s = Main();
+  EXPECT_EQ(s.texts.at(ID_DEVICE_FIELD), "");
+  EXPECT_EQ(s.texts.at(ID_DEVICE_VERSION_FIELD), "");
+  EXPECT_EQ(s.texts.at(ID_FILE_VERSION_FIELD), "V2.23");
+  EXPECT_FALSE(s.enabled.at(ID_UPDATE_BUTTON));
+  EXPECT_EQ(s.icon, ID_APP_ICON);
+  ASSERT_EQ(s.aboutItems.size(), 1u);
+  EXPECT_EQ(s.aboutItems[0], (std::pair<unsigned, std::string>{0x0010, "&About."}));
+  const int before = bus.Listings();
+  EXPECT_TRUE(platform.WaitUntil([&] { return bus.Listings() >= before + 3; })) << "searches go on";
+  EXPECT_FALSE(Main().enabled.at(ID_UPDATE_BUTTON));
+  Stop();
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(AppTest, PluggingInTheLoaderShowsItAndKeepsItAlive) {
+  Start();
+  auto loader = PlugLoader(0x0221);
+  const auto plugged = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Identified());
+  EXPECT_LT(std::chrono::steady_clock::now() - plugged, 1s) << "about one wait plus one discovery";
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "V2.21");
+  const int first = KeepAlives(*loader);
+  std::this_thread::sleep_for(200ms);
+  const int later = KeepAlives(*loader);
+  EXPECT_GE(later - first, 3);
+  EXPECT_LE(later - first, 11) << "one keep-alive per wait, not more";
+  EXPECT_TRUE(loader->Misuse().empty());
+}
+
+TEST_F(AppTest, OtherFirmwareOnTheControllersIdsIsUnknown) {
+  Start();
+  auto other = std::make_shared<SimOtherFirmware>();
+  other->SetReplyTimeout(20ms);
+  bus.Plug(other);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
+  EXPECT_FALSE(Main().enabled.at(ID_UPDATE_BUTTON));
+  EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "");
+  bus.Unplug(*other);
+  EXPECT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
+}
+
+TEST_F(AppTest, UnpluggingClearsTheWindowInOrder) {
+  Start();
+  auto loader = PlugLoader();
+  ASSERT_TRUE(Identified());
+  const std::size_t mark = platform.Ops().size();
+  bus.Unplug(*loader);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return !s.enabled.at(ID_UPDATE_BUTTON); }));
+  ASSERT_TRUE(platform.WaitUntil([&] { return platform.Ops().size() >= mark + 4; }));
+  std::vector<std::string> seen;
+  const auto ops = platform.Ops();
+  for (std::size_t i = mark; i < mark + 4; ++i) seen.push_back(ops[i].what + " " + std::to_string(ops[i].id) + " " + ops[i].value);
+  EXPECT_EQ(seen, (std::vector<std::string>{"text 1014 ", "text 1008 ", "enable 1000 0", "pos 1017 0"}));
+  EXPECT_EQ(loader->OpenHandles(), 0);
+}
+
+TEST_F(AppTest, UpdateRunsAloneOnTheLinkAndKeepAlivesResume) {
+  Start();
+  auto loader = PlugLoader(0x0221);
+  ASSERT_TRUE(Identified());
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  platform.Click(ID_UPDATE_BUTTON);
+  ASSERT_TRUE(platform.WaitUntil([&] { return platform.MessageShowing(); }, 10s));
+  const auto message = platform.Messages().back();
+  EXPECT_EQ(message.caption, "OK");
+  EXPECT_EQ(message.text, "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223");
+  EXPECT_EQ(Main().pos, 57);
+  EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "V2.23");
+  EXPECT_EQ(Main().cursorDepth, 0);
+
+  // Nothing from the monitor while the message is up: the flag is still set.
+  const int during = KeepAlives(*loader);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(KeepAlives(*loader), during);
+  platform.DismissMessage();
+  EXPECT_TRUE(platform.WaitUntil([&] { return KeepAlives(*loader) > during; }, 1s)) << "keep-alives resume";
+
+  // The update's 1,236 transfers come from one thread, with no other in between.
+  const auto transfers = loader->Transfers();
+  const auto first = std::find_if(transfers.begin(), transfers.end(), [](const Transfer& t) {
+    return t.kind == Transfer::WRITE && t.report[2] == CMD_ROM_ERASE;
+  });
+  ASSERT_NE(first, transfers.end());
+  const auto updateThread = first->thread;
+  const auto from = first - 2;  // its version request and reply
+  const auto to = std::find_if(from, transfers.end(), [&](const Transfer& t) { return t.thread != updateThread; });
+  EXPECT_EQ(to - from, 1236);
+  EXPECT_TRUE(loader->Misuse().empty()) << loader->Misuse().front();
+  EXPECT_EQ(Main().pos, 57) << "the bar stays full until the controller is lost";
+}
+
+TEST_F(AppTest, UpdateClickedAfterTheControllerVanishedShowsNothing) {
+  // A long keep-alive wait: the monitor must not notice before the click does.
+  Start({.monitor = {.searchWait = 50ms, .keepAliveWait = 1s}, .handOverWait = 10ms, .closePoll = 5ms});
+  auto loader = PlugLoader();
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  bus.Unplug(*loader);
+  platform.Click(ID_UPDATE_BUTTON);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(platform.Messages().empty());
+  const WindowSnapshot s = Main();
+  EXPECT_EQ(s.texts.at(ID_DEVICE_FIELD), "wzk6804");
+  EXPECT_EQ(s.texts.at(ID_DEVICE_VERSION_FIELD), "V2.21");
+  EXPECT_TRUE(s.enabled.at(ID_UPDATE_BUTTON));
+  // The link holds nothing now, so the monitor searches again and finds the next one.
+  auto other = std::make_shared<SimOtherFirmware>();
+  other->SetReplyTimeout(20ms);
+  bus.Plug(other);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& w) { return w.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
+  EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "V2.21");
+  EXPECT_TRUE(Main().enabled.at(ID_UPDATE_BUTTON));
+}
+
+TEST_F(AppTest, InputDuringARunIsDiscarded) {
+  Start();
+  auto loader = PlugLoader();
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  loader->SetLatency(100us);  // a run long enough to click into
+  platform.Click(ID_UPDATE_BUTTON);
+  platform.Click(ID_UPDATE_BUTTON);
+  platform.Close();
+  platform.PressEscape();
+  ASSERT_TRUE(platform.WaitUntil([&] { return platform.MessageShowing(); }, 10s));
+  platform.DismissMessage();
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(platform.Messages().size(), 1u);
+  EXPECT_EQ(platform.Messages()[0].caption, "OK");
+  EXPECT_EQ(platform.DiscardedInput(), 3);
+  EXPECT_FALSE(ended) << "the close during the run did not end the window";
+}
+
+TEST_F(AppTest, ClosingDuringTheSearchWaitEndsWithinIt) {
+  Start({.monitor = {.searchWait = 1000ms, .keepAliveWait = 200ms}, .handOverWait = 100ms, .closePoll = 100ms});
+  auto loader = PlugLoader();  // found at the first search, one second in
+  ASSERT_TRUE(Identified());
+  bus.Unplug(*loader);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
+  std::this_thread::sleep_for(300ms);  // well inside the next one-second wait
+  const auto closed = std::chrono::steady_clock::now();
+  Stop();
+  const auto took = std::chrono::steady_clock::now() - closed;
+  EXPECT_LT(took, 1000ms + 150ms) << "the rest of the wait, one discovery and one poll";
+  EXPECT_EQ(loader->OpenHandles(), 0);
+}
+
+TEST_F(AppTest, EnterAndEscStopTheMonitorToo) {
+  for (auto press : {&MemoryPlatform::PressEnter, &MemoryPlatform::PressEscape}) {
+    Start();
+    auto loader = PlugLoader();
+    ASSERT_TRUE(Identified());
+    (platform.*press)();
+    ui.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(loader->OpenHandles(), 0) << "the link closed when the dialog ended";
+    const int after = static_cast<int>(loader->Transfers().size());
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(static_cast<int>(loader->Transfers().size()), after) << "the monitor has stopped";
+    bus.Unplug(*loader);
+    ended = false;
+  }
+}
+
+TEST_F(AppTest, SystemCommandsOpenTheAboutBoxOrGoToDefaultHandling) {
+  Start();
+  for (unsigned command = 0x0010; command <= 0x001F; ++command) {
+    platform.SysCommand(command);
+    ASSERT_TRUE(platform.WaitUntil([&] { auto a = platform.Snapshot(ID_ABOUT_DIALOG); return a && a->open; }))
+        << std::hex << command;
+    if (command == 0x0010) {
+      // The monitor keeps running under the About box, and its changes show.
+      PlugLoader();
+      EXPECT_TRUE(Identified());
+      EXPECT_EQ(platform.Snapshot(ID_ABOUT_DIALOG)->texts.size(), 1u) << "only the OK button has an ID";
+      platform.Click(ID_UPDATE_BUTTON);  // the main window is under a modal box: goes nowhere
+    }
+    platform.Click(ID_OK_BUTTON);
+    ASSERT_TRUE(platform.WaitUntil([&] { return !platform.Snapshot(ID_ABOUT_DIALOG)->open; }));
+  }
+  EXPECT_TRUE(platform.Messages().empty()) << "the Update click under the About box did nothing";
+  for (unsigned command : {0x0000u, 0x0020u, 0xF020u, 0xF120u}) platform.SysCommand(command);
+  ASSERT_TRUE(platform.WaitUntil([&] {
+    int n = 0;
+    for (const auto& op : platform.Ops()) n += op.what == "default-syscommand";
+    return n == 4;
+  }));
+}
+
+// The hand-over under load: a monitor pass that begins just before the busy
+// flag is set must never overlap the update. Run under ThreadSanitizer in CI.
+TEST_F(AppTest, StressMonitorAgainstUpdates) {
+  Start({.monitor = {.searchWait = 1ms, .keepAliveWait = 0ms}, .handOverWait = 0ms, .closePoll = 1ms});
+  platform.SetAutoDismiss(true);
+  auto loader = PlugLoader();
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  constexpr int RUNS = 12;
+  for (int i = 0; i < RUNS; ++i) {
+    platform.Click(ID_UPDATE_BUTTON);
+    ASSERT_TRUE(platform.WaitUntil([&] { return platform.Messages().size() == static_cast<std::size_t>(i + 1); }, 20s));
+    std::this_thread::sleep_for(std::chrono::milliseconds(i % 3));  // let keep-alives run in between
+  }
+  for (const auto& m : platform.Messages()) EXPECT_EQ(m.caption, "OK") << m.text;
+  EXPECT_TRUE(loader->Misuse().empty()) << loader->Misuse().front();
+  EXPECT_GT(KeepAlives(*loader), RUNS);
+}
+
+}  // namespace
+}  // namespace wzk::ui

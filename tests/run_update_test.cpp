@@ -1,0 +1,260 @@
+// The verified update against the simulated controller: the complete run, the
+// version guard, every failure's message, and no false success under faults.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "device/identification.h"
+#include "sim/loader_cipher.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+#include "support/recording_view.h"
+#include "update/run_update.h"
+
+namespace wzk {
+namespace {
+
+using sim::FaultPlan;
+using sim::SimBus;
+using sim::SimLoader;
+using sim::Transfer;
+using testing::RecordingView;
+
+constexpr auto SHORT_TIMEOUT = std::chrono::milliseconds(2);
+
+// Writes and reads of a complete run, counted from 1 as the fault plan counts them.
+constexpr std::uint64_t EraseWrite(std::uint64_t b) { return 2 + 19 * b; }
+constexpr std::uint64_t ChecksumRequest(std::uint64_t b) { return 20 + 19 * b; }
+constexpr std::uint64_t ChecksumReply(std::uint64_t b) { return 4 + 3 * b; }
+constexpr std::uint64_t FINAL_VERSION_WRITE = 1066;
+
+struct UpdateFixture : ::testing::Test {
+  SimBus bus;
+  std::shared_ptr<SimLoader> loader;
+  DeviceLink link{bus};
+  RecordingView view;
+  UpdateRun run;
+
+  void Attach(std::uint32_t version, FaultPlan faults = {}, std::uint64_t seed = 1) {
+    loader = std::make_shared<SimLoader>(version);
+    loader->SetReplyTimeout(SHORT_TIMEOUT);
+    bus.Plug(loader);
+    ASSERT_TRUE(link.FindDevice());
+    loader->SetFaults(std::move(faults), seed);
+  }
+  bool Run() { return RunUpdate(link, CarriedFirmware(), view, run); }
+
+  // Does the controller's flash hold what the image deciphers to, block `b`?
+  bool BlockHoldsImage(std::uint32_t b) const {
+    const auto flash = loader->Flash();
+    const auto& image = CarriedFirmware().image;
+    for (std::uint32_t i = b * BLOCK_SIZE; i < (b + 1) * BLOCK_SIZE; ++i)
+      if (flash[i] != (image[i] ^ sim::LoaderKeyByte(APP_AREA_START + i))) return false;
+    return true;
+  }
+};
+
+TEST_F(UpdateFixture, CompleteRunWritesVerifiesAndReports) {
+  Attach(0x0221);
+  ASSERT_TRUE(Run());
+
+  const auto transfers = loader->Transfers();
+  std::vector<Report> writes;
+  std::size_t reads = 0;
+  for (const auto& t : transfers) (t.kind == Transfer::WRITE ? writes.push_back(t.report) : void(++reads));
+  EXPECT_EQ(writes.size(), 1066u);
+  EXPECT_EQ(reads, 170u);
+
+  // The order: version request, then per block erase, 16 data reports, write, checksum request.
+  const auto& package = CarriedFirmware();
+  EXPECT_EQ(writes.front()[2], CMD_VERSION_READ);
+  for (std::uint32_t b = 0; b < BLOCK_COUNT; ++b) {
+    const Report& erase = writes[EraseWrite(b) - 1];
+    EXPECT_EQ(erase[2], CMD_ROM_ERASE);
+    EXPECT_EQ(ReplyChecksum(erase), BlockAddress(b)) << "erase address, bytes 5-8";
+    EXPECT_EQ(erase[9], b) << "erase carries the block index";
+    for (std::uint32_t c = 0; c < CHUNKS_PER_BLOCK; ++c) {
+      const Report& data = writes[EraseWrite(b) + c];
+      const auto chunk = package.Chunk(b, c);
+      ASSERT_TRUE(std::equal(chunk.begin(), chunk.end(), data.begin() + 1)) << b << "/" << c;
+    }
+    const Report& write = writes[EraseWrite(b) + 16];
+    EXPECT_EQ(write[2], CMD_ROM_WRITE);
+    const auto tail = package.Chunk(b, 15).subspan(4);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), write.begin() + 5)) << "stale tail of the last chunk";
+    const Report& sum = writes[ChecksumRequest(b) - 1];
+    EXPECT_EQ(sum[2], CMD_CHECKSUM_READ);
+    EXPECT_EQ(sum[9], 1);
+    EXPECT_TRUE(BlockHoldsImage(b)) << "block " << b;
+  }
+  EXPECT_EQ(writes.back()[2], CMD_VERSION_READ);
+  EXPECT_TRUE(loader->Misuse().empty()) << loader->Misuse().front();
+
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].caption, "OK");
+  EXPECT_EQ(view.messages[0].text, "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223");
+  EXPECT_EQ(g_checksumTotal, 0x0035C446u);
+  EXPECT_EQ(view.deviceVersionText, "V2.23");
+  EXPECT_EQ(view.low, 0);
+  EXPECT_EQ(view.high, 57);
+  EXPECT_EQ(view.pos, 57);
+  EXPECT_EQ(view.cursorDepth, 0);
+  EXPECT_EQ(view.calls.back(), "message") << "the cursor is cleared before the message";
+}
+
+TEST_F(UpdateFixture, VersionGuard) {
+  const struct { std::uint32_t version; bool shift; bool written; } cases[] = {
+      {0x0224, false, false}, {0x0223, false, true}, {0x0100, false, true},
+      {0x0300, true, true},   {0x0300, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.version << " shift " << c.shift);
+    SimBus freshBus;
+    auto device = std::make_shared<SimLoader>(c.version);
+    freshBus.Plug(device);
+    DeviceLink freshLink(freshBus);
+    ASSERT_TRUE(freshLink.FindDevice());
+    RecordingView v;
+    v.shift = c.shift;
+    v.pos = 33;
+    EXPECT_EQ(RunUpdate(freshLink, CarriedFirmware(), v, run), c.written);
+    ASSERT_EQ(v.messages.size(), 1u);
+    if (c.written) {
+      EXPECT_EQ(v.messages[0].caption, "OK");
+      EXPECT_EQ(device->Erases(0), 1);
+    } else {
+      EXPECT_EQ(v.messages[0].text, "Device version is higher than File version\nCan't be Updated!");
+      EXPECT_EQ(v.messages[0].caption, "Error");
+      EXPECT_EQ(v.pos, 0) << "the bar is reset before the guard";
+      for (std::uint32_t b = 0; b < BLOCK_COUNT; ++b) EXPECT_EQ(device->Erases(b), 0);
+    }
+  }
+}
+
+TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
+  const struct {
+    const char* name;
+    FaultPlan faults;
+    const char* text;
+    int progress;        // bar position afterwards
+    std::uint32_t lastErased;  // blocks after this one stay untouched (56: none erased)
+  } cases[] = {
+      {"first version request", FaultPlan{.failWrites = {1}}, "Device version Read Error!", 33, 56},
+      {"erase of block 0", FaultPlan{.failWrites = {EraseWrite(0)}}, "Device Rom Erase error!", 0, 56},
+      {"first data report", FaultPlan{.failWrites = {EraseWrite(0) + 1}}, "Device Rom Update error!", 0, 0},
+      {"last data report of block 3", FaultPlan{.failWrites = {EraseWrite(3) + 16}}, "Device Rom Update error!", 3, 3},
+      {"write request", FaultPlan{.failWrites = {EraseWrite(0) + 17}}, "Device Rom Write error!", 0, 0},
+      {"checksum request", FaultPlan{.failWrites = {ChecksumRequest(7)}}, "Device Checksum Read error!", 7, 7},
+      // Block 50 must read 0, as the stale write reply in the buffer does.
+      {"checksum reply lost", FaultPlan{.timeoutReads = {ChecksumReply(50)}}, "Checksum error!", 50, 50},
+      {"checksum mismatch on block 10", FaultPlan{.garbleReads = {ChecksumReply(10)}}, "Checksum error!", 10, 10},
+      {"final version request", FaultPlan{.failWrites = {FINAL_VERSION_WRITE}}, "Firmware version error!", 56, 55},
+      {"controller pulled during block 20's data", FaultPlan{.vanishAfter = 1 + 2 + 22 * 20 + 5},
+       "Device Rom Update error!", 20, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBus freshBus;
+    loader = std::make_shared<SimLoader>(0x0221);
+    loader->SetReplyTimeout(SHORT_TIMEOUT);
+    freshBus.Plug(loader);
+    DeviceLink freshLink(freshBus);
+    ASSERT_TRUE(freshLink.FindDevice());
+    loader->SetFaults(c.faults, 7);
+    RecordingView v;
+    v.pos = 33;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunUpdate(freshLink, CarriedFirmware(), v, run));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "no hang";
+    ASSERT_EQ(v.messages.size(), 1u);
+    EXPECT_EQ(v.messages[0].text, c.text);
+    EXPECT_EQ(v.messages[0].caption, "Error");
+    EXPECT_EQ(v.pos, c.progress);
+    EXPECT_EQ(v.cursorDepth, 0);
+    for (std::uint32_t b = c.lastErased + 1; b < BLOCK_COUNT; ++b) {
+      EXPECT_EQ(loader->Erases(b), 0) << "block " << b;
+      EXPECT_EQ(loader->Programs(b), 0) << "block " << b;
+    }
+  }
+}
+
+TEST(SuccessTextTest, EightHexDigitsOfTheTotalAndFourOfTheRelease) {
+  EXPECT_EQ(SuccessText(0x5, 0x223), "Update and Verify OK!\nCheckSum:0x00000005\nRelease:0x0223");
+  EXPECT_EQ(SuccessText(0xFFFFFFFF, 0xA05), "Update and Verify OK!\nCheckSum:0xFFFFFFFF\nRelease:0x0A05");
+}
+
+// Random faults at random transfers: a success message must mean that every
+// block really was verified, and every run must end promptly.
+// WZK_FAULT_SEEDS=<n> runs n seeds instead of the fixed list.
+TEST(NoFalseSuccessTest, RandomFaults) {
+  std::uint64_t seeds = 150;
+  if (const char* env = std::getenv("WZK_FAULT_SEEDS")) seeds = std::strtoull(env, nullptr, 10);
+  int successes = 0, failures = 0;
+  for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937_64 random(seed);
+    auto pick = [&](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(1, n)(random); };
+    FaultPlan plan;
+    const auto faults = pick(4) - 1;  // 0 to 3 faults; some runs get none
+    for (std::uint64_t i = 0; i < faults; ++i) {
+      switch (pick(4)) {
+        case 1: plan.failWrites.insert(pick(1066)); break;
+        case 2: plan.timeoutReads.insert(pick(170)); break;
+        case 3: plan.garbleReads.insert(pick(170)); break;
+        case 4: plan.vanishAfter = pick(1236); break;
+      }
+    }
+    SimBus bus;
+    auto loader = std::make_shared<SimLoader>(0x0221);
+    loader->SetReplyTimeout(SHORT_TIMEOUT);
+    bus.Plug(loader);
+    DeviceLink link(bus);
+    ASSERT_TRUE(link.FindDevice());
+    loader->SetFaults(plan, seed);
+    RecordingView view;
+    UpdateRun run;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = RunUpdate(link, CarriedFirmware(), view, run);
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ASSERT_EQ(view.messages.size(), 1u);
+    const bool saidOk = view.messages[0].text.rfind("Update and Verify OK!", 0) == 0;
+    ASSERT_EQ(saidOk, ok);
+    ASSERT_EQ(view.messages[0].caption, ok ? "OK" : "Error");
+    if (!ok) {
+      ++failures;
+      continue;
+    }
+    ++successes;
+    // Truth from the controller's side: each block holds the image and its
+    // checksum reply reached the host intact, carrying the expected value.
+    const auto flash = loader->Flash();
+    const auto& image = CarriedFirmware().image;
+    for (std::uint32_t i = 0; i < IMAGE_SIZE; ++i)
+      ASSERT_EQ(flash[i], image[i] ^ sim::LoaderKeyByte(APP_AREA_START + i)) << "byte " << i;
+    const auto transfers = loader->Transfers();
+    std::vector<bool> verified(BLOCK_COUNT, false);
+    for (std::size_t i = 0; i + 1 < transfers.size(); ++i) {
+      const auto& req = transfers[i];
+      const auto& reply = transfers[i + 1];
+      if (req.kind == Transfer::WRITE && req.ok && req.report[2] == CMD_CHECKSUM_READ &&
+          req.report[9] == 1 && reply.kind == Transfer::READ && reply.ok) {
+        const std::uint32_t block = (ReplyChecksum(req.report) - APP_AREA_START) / BLOCK_SIZE;
+        if (ReplyChecksum(reply.report) == CarriedFirmware().Expected(block) &&
+            sim::LoaderChecksum(std::span(flash).subspan(block * BLOCK_SIZE, BLOCK_SIZE)) ==
+                ReplyChecksum(reply.report))
+          verified[block] = true;
+      }
+    }
+    for (std::uint32_t b = 0; b < BLOCK_COUNT; ++b) ASSERT_TRUE(verified[b]) << "block " << b;
+  }
+  std::printf("%d runs succeeded, %d failed\n", successes, failures);
+  // The seeds must exercise both outcomes, or the property above says nothing.
+  EXPECT_GT(successes, 0);
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+}  // namespace wzk

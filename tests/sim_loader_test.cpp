@@ -1,0 +1,90 @@
+// The simulated loader must make protocol misuse visible, or the tests that
+// rely on it prove nothing.
+#include <gtest/gtest.h>
+
+#include "device/device_link.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+
+namespace wzk::sim {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Host {
+  SimBus bus;
+  std::shared_ptr<SimLoader> loader = std::make_shared<SimLoader>(0x0223);
+  DeviceLink link{bus};
+  Host() {
+    loader->SetReplyTimeout(1ms);
+    bus.Plug(loader);
+    EXPECT_TRUE(link.FindDevice());
+  }
+  void Command(Command code, std::uint32_t address = 0, std::uint8_t byte9 = 0) {
+    SetCommand(link.Output(), code);
+    SetAddress(link.Output(), address);
+    SetByte9(link.Output(), byte9);
+    EXPECT_TRUE(link.WriteReport());
+  }
+  void Data(int reports) {
+    std::array<std::uint8_t, CHUNK_SIZE> chunk{};
+    for (int i = 0; i < reports; ++i) {
+      SetData(link.Output(), chunk);
+      EXPECT_TRUE(link.WriteReport());
+    }
+  }
+};
+
+TEST(SimLoaderTest, ProtocolMisuseIsRecorded) {
+  const struct { const char* name; std::function<void(Host&)> misuse; const char* noted; } cases[] = {
+      {"data report with no erase", [](Host& h) { h.Data(1); }, "a data report outside an erase/write pair"},
+      {"fifteen data reports", [](Host& h) {
+         h.Command(CMD_ROM_ERASE, BlockAddress(2), 2); h.link.ReadReport(); h.Data(15); h.Command(CMD_ROM_WRITE);
+       }, "a command arrived after 15 of 16 data reports"},
+      {"write without erase", [](Host& h) { h.Command(CMD_ROM_WRITE); }, "a write request without an erase"},
+      {"erase address and index disagree", [](Host& h) { h.Command(CMD_ROM_ERASE, BlockAddress(3), 4); },
+       "an erase whose address and block index disagree"},
+      {"read nothing asked for", [](Host& h) { h.link.ReadReport(); }, "a reply was read that nothing asked for"},
+      {"reply left unread", [](Host& h) { h.Command(CMD_VERSION_READ); h.Command(CMD_KEEP_ALIVE); },
+       "a request was written while a reply was still unread"},
+      {"another thread cuts in", [](Host& h) {
+         h.Command(CMD_VERSION_READ);
+         std::thread([&] { h.Command(CMD_KEEP_ALIVE); }).join();
+       }, "another thread cut into an exchange in progress"},
+      {"two threads at once", [](Host& h) {
+         h.loader->SetLatency(20ms);
+         std::thread other([&] { h.Command(CMD_KEEP_ALIVE); });
+         h.Command(CMD_KEEP_ALIVE);
+         other.join();
+       }, "two threads transferring at once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    c.misuse(host);
+    const auto noted = host.loader->Misuse();
+    EXPECT_NE(std::find(noted.begin(), noted.end(), c.noted), noted.end())
+        << (noted.empty() ? "nothing noted" : noted.front());
+  }
+}
+
+TEST(SimLoaderTest, ProperExchangesAreNotMisuse) {
+  Host h;
+  h.Command(CMD_VERSION_READ);
+  ASSERT_TRUE(h.link.ReadReport());
+  EXPECT_EQ(ReplyVersion(h.link.Input()), 0x0223u);
+  h.Command(CMD_ROM_ERASE, BlockAddress(55), 55);
+  ASSERT_TRUE(h.link.ReadReport());
+  h.Data(16);
+  h.Command(CMD_ROM_WRITE);
+  ASSERT_TRUE(h.link.ReadReport());
+  h.Command(CMD_CHECKSUM_READ, BlockAddress(55), 1);
+  ASSERT_TRUE(h.link.ReadReport());
+  std::thread([&] { h.Command(CMD_KEEP_ALIVE); }).join();  // a hand-over between exchanges is fine
+  EXPECT_TRUE(h.loader->Misuse().empty()) << h.loader->Misuse().front();
+  EXPECT_EQ(h.loader->Erases(55), 1);
+  EXPECT_EQ(h.loader->Programs(55), 1);
+}
+
+}  // namespace
+}  // namespace wzk::sim

@@ -1,0 +1,41 @@
+#pragma once
+// An UpdateView that remembers what the update did to the window.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "update/update_view.h"
+
+namespace wzk::testing {
+
+class RecordingView : public UpdateView {
+ public:
+  struct Message { std::string text, caption; };
+
+  bool shift = false;
+  int low = 0, high = 100, step = 10, pos = 0;
+  int cursorDepth = 0;
+  std::string deviceVersionText;
+  std::vector<Message> messages;
+  std::vector<std::string> calls;  // in order: "cursor+", "range", "step", "pos", "stepit", "version", "message"
+
+  void BeginWaitCursor() override { ++cursorDepth; calls.push_back("cursor+"); }
+  void EndWaitCursor() override { --cursorDepth; calls.push_back("cursor-"); }
+  void SetProgressRange(int l, int h) override { low = l; high = h; calls.push_back("range"); }
+  void SetProgressStep(int s) override { step = s; calls.push_back("step"); }
+  void SetProgressPos(int p) override { pos = p; calls.push_back("pos"); }
+  void StepProgress() override {  // as the common progress bar does: wraps past the top
+    pos += step;
+    if (pos > high) pos = low + (pos - high);
+    calls.push_back("stepit");
+  }
+  void SetDeviceVersionText(const std::string& text) override { deviceVersionText = text; calls.push_back("version"); }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    messages.push_back({text, caption});
+    calls.push_back("message");
+  }
+  bool ShiftDownAtClick() override { return shift; }
+};
+
+}  // namespace wzk::testing

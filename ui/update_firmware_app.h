@@ -1,0 +1,27 @@
+#pragma once
+// The application object: runs the main window modally, then lets the process end.
+#include "device/hid_bus.h"
+#include "ui/dialog_layer.h"
+#include "ui/update_firmware_dlg.h"
+#include "update/firmware_package.h"
+
+namespace wzk::ui {
+
+class CUpdateFirmwareApp {
+ public:
+  CUpdateFirmwareApp(Platform& platform, HidBus& bus, const FirmwarePackage& package,
+                     DialogTimings timings = {})
+      : m_platform(platform), m_bus(bus), m_package(package), m_timings(timings) {}
+
+  // Runs the main dialog until it ends. Always false: there is no message
+  // loop to enter afterwards, so the process ends.
+  bool InitInstance();
+
+ private:
+  Platform& m_platform;
+  HidBus& m_bus;
+  const FirmwarePackage& m_package;
+  const DialogTimings m_timings;
+};
+
+}  // namespace wzk::ui

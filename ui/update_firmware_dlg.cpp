@@ -1,0 +1,116 @@
+#include "ui/update_firmware_dlg.h"
+
+#include "ui/about_dlg.h"
+
+namespace wzk::ui {
+namespace {
+// How often the Update handler looks again while a monitor pass holds the link.
+constexpr std::chrono::milliseconds TURN_POLL{10};
+}  // namespace
+
+CUpdateFirmwareDlg::CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
+                                       DialogTimings timings)
+    : Dialog(platform, MainDialogTemplate()),
+      MonitoredDialog(bus, timings.monitor),
+      m_package(package),
+      m_dialogTimings(timings) {}
+
+CUpdateFirmwareDlg::~CUpdateFirmwareDlg() {
+  // Only reached with the monitor running if the window ended some other way.
+  m_bRun = false;
+  if (m_monitorThread.joinable()) m_monitorThread.join();
+}
+
+bool CUpdateFirmwareDlg::OnInitDialog() {
+  Dialog::OnInitDialog();
+  if (const char* about = ResourceText(ID_ABOUT_STRING); about && *about)
+    Window().AddAboutItem(ABOUT_COMMAND, about);
+  Window().SetIcon(ID_APP_ICON);
+
+  m_bRun = true;
+  m_link.CloseDevice();
+  m_bBusy = false;
+  m_monitorThread = std::thread([this] { DeviceMonitor(*this); });
+  m_pMonitor = &m_monitorThread;
+
+  Window().SetItemText(ID_DEVICE_FIELD, "");
+  Window().SetItemText(ID_DEVICE_VERSION_FIELD, "");
+  Window().SetItemText(ID_FILE_VERSION_FIELD, VersionText(FILE_VERSION));
+  return true;
+}
+
+void CUpdateFirmwareDlg::OnSysCommand(unsigned command) {
+  if ((command & 0xFFF0) == ABOUT_COMMAND) {
+    CAboutDlg about(DialogPlatform(), this);
+    about.DoModal();
+  } else {
+    Dialog::OnSysCommand(command);
+  }
+}
+
+void CUpdateFirmwareDlg::OnCommand(int controlId) {
+  if (controlId == ID_UPDATE_BUTTON)
+    OnUpdateClicked();
+  else
+    Dialog::OnCommand(controlId);
+}
+
+void CUpdateFirmwareDlg::OnUpdateClicked() {
+  if (m_inUpdate) return;  // the layer discards input during a run; never start a second one
+  m_inUpdate = true;
+  m_bBusy = true;
+  Window().Wait(m_dialogTimings.handOverWait);
+  // A discovery or identification the monitor began before the flag was set
+  // finishes first; after that the monitor keeps off until the flag clears.
+  std::unique_lock turn(m_linkTurn, std::defer_lock);
+  while (!turn.try_lock()) Window().Wait(TURN_POLL);
+  if (m_link.FindDevice()) RunUpdate(m_link, m_package, *this, m_run);
+  turn.unlock();
+  m_bBusy = false;
+  m_inUpdate = false;
+}
+
+void CUpdateFirmwareDlg::StepProgress() {
+  Window().ProgressStepIt(ID_PROGRESS_BAR);
+  Window().Refresh();  // the run holds the UI thread: let the bar show each block
+}
+
+void CUpdateFirmwareDlg::OnPaint() {
+  if (Window().IsMinimized())
+    Window().PaintMinimizedIcon(ID_APP_ICON);
+  else
+    Window().DefaultPaint();
+}
+
+void CUpdateFirmwareDlg::MonitorSetDeviceText(const std::string& text) {
+  Window().Post([this, text] { Window().SetItemText(ID_DEVICE_FIELD, text); });
+}
+
+void CUpdateFirmwareDlg::MonitorSetDeviceVersionText(const std::string& text) {
+  Window().Post([this, text] { Window().SetItemText(ID_DEVICE_VERSION_FIELD, text); });
+}
+
+void CUpdateFirmwareDlg::MonitorEnableUpdate(bool enabled) {
+  Window().Post([this, enabled] { Window().EnableItem(ID_UPDATE_BUTTON, enabled); });
+}
+
+void CUpdateFirmwareDlg::MonitorSetProgressPos(int pos) {
+  Window().Post([this, pos] { Window().ProgressSetPos(ID_PROGRESS_BAR, pos); });
+}
+
+void CUpdateFirmwareDlg::StopMonitor() {
+  m_bRun = false;
+  // Posted changes keep being applied while we wait, so a monitor that is
+  // just showing something is never stuck behind us.
+  while (m_pMonitor) Window().Wait(m_dialogTimings.closePoll);
+  if (m_monitorThread.joinable()) m_monitorThread.join();
+}
+
+void CUpdateFirmwareDlg::StopMonitorAndEnd(int result) {
+  if (m_inUpdate) return;  // a run is writing flash: it is not to be cut short
+  StopMonitor();
+  m_link.CloseDevice();
+  EndDialog(result);
+}
+
+}  // namespace wzk::ui

@@ -1,0 +1,70 @@
+#pragma once
+// The utility's one working window: the attached controller, its firmware
+// version and the carried one, the Update button and the progress bar. It owns
+// the device link and the monitor thread, and runs the update on a click.
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "monitor/device_monitor.h"
+#include "ui/dialog_layer.h"
+#include "update/firmware_package.h"
+#include "update/run_update.h"
+#include "update/update_view.h"
+
+namespace wzk::ui {
+
+struct DialogTimings {
+  MonitorTimings monitor{};
+  // Lets a keep-alive already on the wire finish before the update takes the link.
+  std::chrono::milliseconds handOverWait{100};
+  // How often closing looks whether the monitor has stopped.
+  std::chrono::milliseconds closePoll{100};
+};
+
+class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateView {
+ public:
+  CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
+                     DialogTimings timings = {});
+  ~CUpdateFirmwareDlg() override;
+
+  bool OnInitDialog() override;
+  void OnSysCommand(unsigned command) override;
+  void OnCommand(int controlId) override;
+  void OnClose() override { StopMonitorAndEnd(ID_CANCEL); }
+  void OnOK() override { StopMonitorAndEnd(ID_OK_BUTTON); }
+  void OnCancel() override { StopMonitorAndEnd(ID_CANCEL); }
+  void OnPaint() override;
+  int OnQueryDragIcon() override { return ID_APP_ICON; }
+  void OnUpdateClicked();
+
+  // UpdateView, on the UI thread.
+  void BeginWaitCursor() override { Window().BeginWaitCursor(); }
+  void EndWaitCursor() override { Window().EndWaitCursor(); }
+  void SetProgressRange(int low, int high) override { Window().ProgressSetRange(ID_PROGRESS_BAR, low, high); }
+  void SetProgressStep(int step) override { Window().ProgressSetStep(ID_PROGRESS_BAR, step); }
+  void SetProgressPos(int pos) override { Window().ProgressSetPos(ID_PROGRESS_BAR, pos); }
+  void StepProgress() override;
+  void SetDeviceVersionText(const std::string& text) override { Window().SetItemText(ID_DEVICE_VERSION_FIELD, text); }
+  void ShowMessage(const std::string& text, const std::string& caption) override { Window().ShowMessage(text, caption); }
+  bool ShiftDownAtClick() override { return Window().ShiftDown(); }
+
+  // MonitoredDialog, from the monitor thread: posted to the UI thread.
+  void MonitorSetDeviceText(const std::string& text) override;
+  void MonitorSetDeviceVersionText(const std::string& text) override;
+  void MonitorEnableUpdate(bool enabled) override;
+  void MonitorSetProgressPos(int pos) override;
+
+ private:
+  void StopMonitorAndEnd(int result);
+  void StopMonitor();
+
+  const FirmwarePackage& m_package;
+  const DialogTimings m_dialogTimings;
+  std::thread m_monitorThread;
+  UpdateRun m_run;
+  bool m_inUpdate = false;
+};
+
+}  // namespace wzk::ui
