@@ -15,13 +15,14 @@
 namespace wzk {
 namespace {
 
-using namespace std::chrono_literals;
-
 // Short enough that the timeout cases cost little, long enough that a loaded
 // CI machine running Wine still delivers a waiting message within it.
 constexpr std::chrono::milliseconds TEST_LIMIT{200};
-// What a timed-out read may overrun its limit by under Wine on a busy machine.
+// What a timed-out transfer may overrun its limit by under Wine on a busy machine.
 constexpr std::chrono::milliseconds TIMEOUT_SLACK{1000};
+// What it may end early by: a timed wait can come back up to a timer tick
+// (15.6 ms on Windows) before the time asked for.
+constexpr std::chrono::milliseconds TIMER_TICK{20};
 
 Report Numbered(std::uint8_t first) {
   Report report{};
@@ -117,7 +118,7 @@ TEST_F(PipePortTest, ReadThatTimesOutFailsWithinItsLimitAndLeavesNothingBehind) 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(m_port->Read(report));
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(elapsed, TEST_LIMIT - 20ms);  // Windows timers may round a wait down a tick
+  EXPECT_GE(elapsed, TEST_LIMIT - TIMER_TICK);
   EXPECT_LT(elapsed, TEST_LIMIT + TIMEOUT_SLACK);
   EXPECT_EQ(report, previous);
 
@@ -144,7 +145,7 @@ TEST_F(PipePortTest, WriteThatCannotGoOutFailsWithinItsLimitAndIsWithdrawn) {
       break;
     }
   }
-  EXPECT_GE(failedAfter, TEST_LIMIT - 20ms);
+  EXPECT_GE(failedAfter, TEST_LIMIT - TIMER_TICK);
   EXPECT_LT(failedAfter, TEST_LIMIT + TIMEOUT_SLACK);
 
   // The controller gets every accepted report, in order, and not the cancelled one.
