@@ -9,6 +9,8 @@ PACKAGES=(
   libhidapi-dev qt6-base-dev
   # Linux desktop files: their validators, and what cpack needs for the .deb
   desktop-file-utils appstream dpkg-dev file
+  # Windows cross build, and its tests under Wine on a virtual X display
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
 )
 
 missing=()

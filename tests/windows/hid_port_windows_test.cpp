@@ -1,0 +1,221 @@
+// WindowsHidPort against a stand-in made of Windows' own objects: the server
+// end of a message-mode named pipe plays the controller, one pipe message per
+// report, and the port opens the client end by its path as it would a HID path.
+
+#include "device/hid_port_windows.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace wzk {
+namespace {
+
+// Short enough that the timeout cases cost little, long enough that a loaded
+// CI machine running Wine still delivers a waiting message within it.
+constexpr std::chrono::milliseconds TEST_LIMIT{200};
+// What a timed-out transfer may overrun its limit by under Wine on a busy machine.
+constexpr std::chrono::milliseconds TIMEOUT_SLACK{1000};
+// What it may end early by: a timed wait can come back up to a timer tick
+// (15.6 ms on Windows) before the time asked for.
+constexpr std::chrono::milliseconds TIMER_TICK{20};
+
+Report Numbered(std::uint8_t first) {
+  Report report{};
+  for (std::size_t i = 1; i < report.size(); ++i) {
+    report[i] = static_cast<std::uint8_t>(first + i);
+  }
+  return report;  // byte 0, the report ID, stays 0
+}
+
+std::string UniquePipePath() {
+  static std::atomic<unsigned> counter{0};
+  return "\\\\.\\pipe\\wzk-hid-port-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(counter++);
+}
+
+class PipePortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_path = UniquePipePath();
+    m_server = CreateNamedPipeA(m_path.c_str(), PIPE_ACCESS_DUPLEX,
+                                PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                4096, 4096, 0, nullptr);
+    ASSERT_NE(m_server, INVALID_HANDLE_VALUE) << GetLastError();
+    m_port = WindowsHidPort::Open(m_path, TEST_LIMIT, TEST_LIMIT);
+    ASSERT_NE(m_port, nullptr) << GetLastError();
+    if (!ConnectNamedPipe(m_server, nullptr)) {
+      ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+    }
+  }
+  void TearDown() override {
+    m_port.reset();
+    if (m_server != INVALID_HANDLE_VALUE) CloseHandle(m_server);
+  }
+
+  // The controller sends one message of the given bytes.
+  void ServerSends(const std::vector<std::uint8_t>& bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(m_server, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                          nullptr))
+        << GetLastError();
+    ASSERT_EQ(written, bytes.size());
+  }
+  void ServerSends(const Report& report) {
+    ServerSends(std::vector<std::uint8_t>(report.begin(), report.end()));
+  }
+  // The next message the controller received; empty when none could be read.
+  std::vector<std::uint8_t> ServerReceives() {
+    std::vector<std::uint8_t> bytes(256);
+    DWORD count = 0;
+    if (!ReadFile(m_server, bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr)) {
+      return {};
+    }
+    bytes.resize(count);
+    return bytes;
+  }
+
+  std::string m_path;
+  HANDLE m_server = INVALID_HANDLE_VALUE;
+  std::unique_ptr<WindowsHidPort> m_port;
+};
+
+TEST_F(PipePortTest, WriteSendsTheWholeReportInOneTransfer) {
+  const Report report = Numbered(0x40);
+  ASSERT_TRUE(m_port->Write(report));
+  const std::vector<std::uint8_t> received = ServerReceives();
+  EXPECT_EQ(received, std::vector<std::uint8_t>(report.begin(), report.end()));
+}
+
+TEST_F(PipePortTest, ReadDeliversOneWholeReport) {
+  const Report sent = Numbered(0x80);
+  ServerSends(sent);
+  Report report{};
+  ASSERT_TRUE(m_port->Read(report));
+  EXPECT_EQ(report, sent);
+}
+
+TEST_F(PipePortTest, ReadsAndWritesAlternate) {
+  for (std::uint8_t round = 0; round < 3; ++round) {
+    const Report request = Numbered(round);
+    ASSERT_TRUE(m_port->Write(request));
+    ASSERT_EQ(ServerReceives(), std::vector<std::uint8_t>(request.begin(), request.end()));
+    const Report reply = Numbered(static_cast<std::uint8_t>(0xF0 + round));
+    ServerSends(reply);
+    Report report{};
+    ASSERT_TRUE(m_port->Read(report));
+    EXPECT_EQ(report, reply);
+  }
+}
+
+TEST_F(PipePortTest, ReadThatTimesOutFailsWithinItsLimitAndLeavesNothingBehind) {
+  const Report previous = Numbered(0x11);
+  Report report = previous;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(m_port->Read(report));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, TEST_LIMIT - TIMER_TICK);
+  EXPECT_LT(elapsed, TEST_LIMIT + TIMEOUT_SLACK);
+  EXPECT_EQ(report, previous);
+
+  // A reply that comes after the timeout is for the next read: the cancelled
+  // read must neither have taken it nor write anywhere once it arrives.
+  const Report late = Numbered(0x22);
+  ServerSends(late);
+  Sleep(50);
+  EXPECT_EQ(report, previous);
+  ASSERT_TRUE(m_port->Read(report));
+  EXPECT_EQ(report, late);
+}
+
+TEST_F(PipePortTest, WriteThatCannotGoOutFailsWithinItsLimitAndIsWithdrawn) {
+  // Nobody reads the pipe: writes go into its buffer until it is full, and the
+  // first one that finds it full has to wait.
+  int accepted = 0;
+  std::chrono::steady_clock::duration failedAfter{};
+  for (;; ++accepted) {
+    ASSERT_LT(accepted, 10000) << "the pipe never filled up";
+    const auto start = std::chrono::steady_clock::now();
+    if (!m_port->Write(Numbered(static_cast<std::uint8_t>(accepted)))) {
+      failedAfter = std::chrono::steady_clock::now() - start;
+      break;
+    }
+  }
+  EXPECT_GE(failedAfter, TEST_LIMIT - TIMER_TICK);
+  EXPECT_LT(failedAfter, TEST_LIMIT + TIMEOUT_SLACK);
+
+  // The controller gets every accepted report, in order, and not the cancelled one.
+  for (int i = 0; i < accepted; ++i) {
+    const Report expected = Numbered(static_cast<std::uint8_t>(i));
+    ASSERT_EQ(ServerReceives(), std::vector<std::uint8_t>(expected.begin(), expected.end()))
+        << "report " << i;
+  }
+  DWORD pending = 0;
+  ASSERT_TRUE(PeekNamedPipe(m_server, nullptr, 0, nullptr, &pending, nullptr));
+  EXPECT_EQ(pending, 0u);
+}
+
+TEST_F(PipePortTest, ReadFailsOnceTheControllerIsGone) {
+  DisconnectNamedPipe(m_server);
+  Report report = Numbered(0x33);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(m_port->Read(report));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, TEST_LIMIT + TIMEOUT_SLACK);
+  EXPECT_EQ(report, Numbered(0x33));
+}
+
+TEST_F(PipePortTest, WriteFailsOnceTheControllerIsGone) {
+  DisconnectNamedPipe(m_server);
+  EXPECT_FALSE(m_port->Write(Numbered(0x44)));
+}
+
+// A message shorter than one report is not a report: the read fails and the
+// caller's report keeps what it held. (Longer ones are left out: Wine, unlike
+// Windows, reports a read that truncates a message as a success.)
+class PipePortLengthTest : public PipePortTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(PipePortLengthTest, MessageOfAnotherLengthIsNoReport) {
+  ServerSends(std::vector<std::uint8_t>(GetParam(), 0x5A));
+  const Report previous = Numbered(0x66);
+  Report report = previous;
+  EXPECT_FALSE(m_port->Read(report));
+  EXPECT_EQ(report, previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PipePortLengthTest,
+                         ::testing::Values(1, 2, REPORT_SIZE - 1));
+
+TEST_F(PipePortTest, DestroyingThePortClosesItsHandle) {
+  m_port.reset();
+  // With the client end closed the server sees a broken pipe.
+  char byte = 0;
+  DWORD count = 0;
+  EXPECT_FALSE(ReadFile(m_server, &byte, 1, &count, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+}
+
+TEST_F(PipePortTest, AttributesOfSomethingThatIsNoHidDeviceCannotBeRead) {
+  std::uint16_t vendorId = 0x1234;
+  std::uint16_t productId = 0x5678;
+  EXPECT_FALSE(m_port->GetAttributes(vendorId, productId));
+}
+
+TEST(WindowsHidPortTest, PathThatDoesNotExistDoesNotOpen) {
+  EXPECT_EQ(WindowsHidPort::Open("\\\\.\\pipe\\wzk-no-such-pipe"), nullptr);
+  EXPECT_EQ(WindowsHidPort::Open("\\\\?\\hid#vid_0079&pid_1836#0#{no-such-interface}"), nullptr);
+}
+
+TEST(WindowsHidPortTest, LimitsDefaultToTheSeamsReadLimitAndTheWriteLimit) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // any handle; the port closes it
+  ASSERT_NE(event, nullptr);
+  const WindowsHidPort port(event);
+  EXPECT_EQ(port.ReadLimit(), READ_LIMIT);
+  EXPECT_EQ(port.WriteLimit(), WRITE_LIMIT);
+}
+
+}  // namespace
+}  // namespace wzk

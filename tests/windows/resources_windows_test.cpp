@@ -1,0 +1,98 @@
+// The compiled resources, read back from this test program, which links them
+// as the application does.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "resource_ids.h"
+
+namespace {
+
+// The raw bytes of one resource of this program; empty when it is missing.
+std::string ResourceBytes(LPCSTR name, LPCSTR type) {
+  HRSRC found = FindResourceA(nullptr, name, type);
+  if (!found) return {};
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes) return {};
+  return std::string(static_cast<const char*>(bytes), SizeofResource(nullptr, found));
+}
+
+TEST(WindowsResourcesTest, AboutItemTextIsString101) {
+  char text[64] = {};
+  const int length = LoadStringA(GetModuleHandleA(nullptr), IDS_WZK_ABOUTBOX, text, sizeof text);
+  EXPECT_EQ(std::string(text, static_cast<std::size_t>(length)), "&About.");
+}
+
+#pragma pack(push, 2)
+struct IconGroupHeader {  // GRPICONDIR without its entries
+  WORD reserved, type, count;
+};
+struct IconGroupEntry {  // GRPICONDIRENTRY
+  BYTE width, height, colourCount, reserved;
+  WORD planes, bitCount;
+  DWORD bytesInResource;
+  WORD id;
+};
+#pragma pack(pop)
+
+TEST(WindowsResourcesTest, IconIsOneImageOf48By48In256Colours) {
+  const std::string group = ResourceBytes(MAKEINTRESOURCEA(IDI_WZK_APP), RT_GROUP_ICON);
+  ASSERT_EQ(group.size(), sizeof(IconGroupHeader) + sizeof(IconGroupEntry));
+  IconGroupHeader header{};
+  IconGroupEntry entry{};
+  group.copy(reinterpret_cast<char*>(&header), sizeof header);
+  group.copy(reinterpret_cast<char*>(&entry), sizeof entry, sizeof header);
+  EXPECT_EQ(header.type, 1);
+  EXPECT_EQ(header.count, 1);
+  EXPECT_EQ(entry.width, 48);
+  EXPECT_EQ(entry.height, 48);
+  EXPECT_EQ(entry.bitCount, 8);
+
+  HICON icon = static_cast<HICON>(
+      LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_WZK_APP), IMAGE_ICON, 48, 48, 0));
+  ASSERT_NE(icon, nullptr) << GetLastError();
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP colours{};
+  ASSERT_NE(GetObjectA(info.hbmColor, sizeof colours, &colours), 0);
+  EXPECT_EQ(colours.bmWidth, 48);
+  EXPECT_EQ(colours.bmHeight, 48);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  DestroyIcon(icon);
+}
+
+TEST(WindowsResourcesTest, FileAndProductVersionAre0_1_0_1) {
+  char path[MAX_PATH] = {};
+  ASSERT_NE(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  ASSERT_NE(size, 0u) << GetLastError();
+  std::string block(size, '\0');
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, block.data()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", &value, &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(1, 0));  // high word major 0, low word minor 1
+  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(1, 0));  // build 0, revision 1
+  EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(1, 0));
+  EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(1, 0));
+}
+
+TEST(WindowsResourcesTest, ManifestAsksForNoElevationAndNoCommonControlsVersion) {
+  const std::string manifest = ResourceBytes(MAKEINTRESOURCEA(1), RT_MANIFEST);
+  ASSERT_FALSE(manifest.empty());
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
+  EXPECT_NE(manifest.find("<dpiAware>true</dpiAware>"), std::string::npos);
+  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
+  EXPECT_EQ(manifest.find("<dependency"), std::string::npos);
+}
+
+}  // namespace
