@@ -9,6 +9,10 @@ PACKAGES=(
   libhidapi-dev qt6-base-dev
   # Linux desktop files: their validators, and what cpack needs for the .deb
   desktop-file-utils appstream dpkg-dev file
+  # The Qt windows: a sans serif font metric-compatible with the dialogs' own
+  # (a bare machine may have no font at all), and the virtual X server and
+  # screen grabber that scripts/screenshots.sh and headless runs use
+  fonts-liberation xvfb xauth x11-utils imagemagick
 )
 
 missing=()
