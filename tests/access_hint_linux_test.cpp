@@ -89,6 +89,7 @@ TEST(AccessHintWindow, AppearsUnderTheFieldsAndGoesWhenTheControllerIsOpened) {
   char name[] = "app_linux_tests";
   char* argv[] = {name, nullptr};
   QApplication application(argc, argv);
+  ui::testing::UsePlainStyle();
 
   sim::SimBus inner;
   DenialWatchBus bus(inner, [] { return true; });

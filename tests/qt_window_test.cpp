@@ -78,6 +78,7 @@ class QtWindowTest : public ::testing::Test {
     static char name[] = "qt_window_tests";
     static char* argv[] = {name, nullptr};
     s_app = new QApplication(argc, argv);
+    testing::UsePlainStyle();
   }
   static void TearDownTestSuite() {
     delete s_app;

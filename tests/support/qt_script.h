@@ -25,6 +25,13 @@
 
 namespace wzk::ui::testing {
 
+// The tests draw with Qt's plain built-in style. The default one (Fusion)
+// stretches a border image for every group box, and Qt fills tall images on
+// its own pool of threads, handing the work over through futexes that
+// ThreadSanitizer cannot see: a TSan build would report Qt's hand-over as a
+// race. The plain style draws the same windows with lines, on the UI thread.
+inline void UsePlainStyle() { QApplication::setStyle(QStringLiteral("Windows")); }
+
 // The window showing with this title, or nullptr.
 inline QWidget* TopLevel(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
