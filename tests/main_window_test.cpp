@@ -121,6 +121,11 @@ TEST_F(AppTest, UnpluggingClearsTheWindowInOrder) {
   Start();
   auto loader = PlugLoader();
   ASSERT_TRUE(Identified());
+  // The version text and the enable follow the name: count from after them.
+  ASSERT_TRUE(platform.WaitUntil([&] {
+    const auto ops = platform.Ops();
+    return !ops.empty() && ops.back().what == "enable" && ops.back().value == "1";
+  }));
   const std::size_t mark = platform.Ops().size();
   bus.Unplug(*loader);
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return !s.enabled.at(ID_UPDATE_BUTTON); }));

@@ -53,7 +53,13 @@ TEST(SimLoaderTest, ProtocolMisuseIsRecorded) {
        }, "another thread cut into an exchange in progress"},
       {"two threads at once", [](Host& h) {
          h.loader->SetLatency(20ms);
-         std::thread other([&] { h.Command(CMD_KEEP_ALIVE); });
+         // Its own handle and report: only the device is shared, as between two programs.
+         std::thread other([&] {
+           const std::unique_ptr<HidPort> port = h.bus.Open(*h.bus.InterfacePath(0));
+           Report keepAlive{};
+           SetCommand(keepAlive, CMD_KEEP_ALIVE);
+           EXPECT_TRUE(port && port->Write(keepAlive));
+         });
          h.Command(CMD_KEEP_ALIVE);
          other.join();
        }, "two threads transferring at once"},

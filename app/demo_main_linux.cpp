@@ -1,0 +1,72 @@
+// wzk6804-update-demo on a Linux desktop: the same windows in front of the
+// simulated controller, which is plugged in a moment after start.
+//
+// Two environment variables exist for the project's own scripts and are
+// read by the demo only:
+//   WZK_DEMO_UNPLUGGED=1    never plug the controller in (to measure the cost of searching)
+//   WZK_DEMO_AUTOCLICK=1    click Update once, a moment after the controller is shown
+//                           (for screenshots); prints "identified" and "clicked" on stdout
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/demo_controller.h"
+#include "monitor/device_monitor.h"
+#include "sim/sim_bus.h"
+#include "ui/qt/qt_dialog_window.h"
+#include "ui/qt/qt_platform.h"
+#include "ui/update_firmware_app.h"
+#include "update/firmware_package.h"
+
+namespace {
+
+// How often the auto-click looks whether the controller is shown.
+constexpr std::chrono::milliseconds AUTOCLICK_POLL{100};
+// Between "identified" and the click: time for a screenshot of the identified window.
+constexpr std::chrono::milliseconds AUTOCLICK_DELAY{2000};
+
+bool EnvOn(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::string(value) == "1";
+}
+
+void Say(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+// Clicks Update once the main window shows an identified controller.
+void AutoClick(wzk::ui::qt::QtDialogWindow& window) {
+  if (window.TemplateId() != wzk::ui::ID_MAIN_DIALOG) return;
+  auto* poll = new QTimer(window.Widget());
+  QObject::connect(poll, &QTimer::timeout, poll, [&window, poll] {
+    if (window.ItemText(wzk::ui::ID_DEVICE_FIELD) != wzk::DEVICE_NAME ||
+        !window.ItemEnabled(wzk::ui::ID_UPDATE_BUTTON))
+      return;
+    poll->stop();
+    Say("identified");
+    QTimer::singleShot(AUTOCLICK_DELAY, window.Widget(), [&window] {
+      Say("clicked");
+      window.ClickButton(wzk::ui::ID_UPDATE_BUTTON);
+    });
+  });
+  poll->start(AUTOCLICK_POLL);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  wzk::demo::DemoController controller;
+  wzk::sim::SimBus empty;
+  wzk::HidBus& bus = EnvOn("WZK_DEMO_UNPLUGGED") ? static_cast<wzk::HidBus&>(empty) : controller.Bus();
+  wzk::ui::qt::QtPlatform platform(EnvOn("WZK_DEMO_AUTOCLICK") ? wzk::ui::qt::QtPlatform::WindowHook(AutoClick)
+                                                               : wzk::ui::qt::QtPlatform::WindowHook());
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  app.InitInstance();
+  return 0;
+}

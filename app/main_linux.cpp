@@ -1,0 +1,22 @@
+// wzk6804-update on a Linux desktop: the controller through hidraw, the
+// windows on Qt.
+#include <QApplication>
+
+#include "app/access_hint_hook_linux.h"
+#include "app/access_hint_linux.h"
+#include "app/denial_watch_bus_linux.h"
+#include "device/hid_bus_linux.h"
+#include "ui/qt/qt_platform.h"
+#include "ui/update_firmware_app.h"
+#include "update/firmware_package.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  wzk::LinuxHidBus hidraw;
+  wzk::DenialWatchBus bus(hidraw, [&hidraw] { return hidraw.ControllerDeniedLastSearch(); });
+  wzk::AccessHint hint;
+  wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus, hint));
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  app.InitInstance();
+  return 0;
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Takes the documentation's screenshots of the demo: the window with the
+# simulated controller identified, and the same after an update, with its
+# message box. Rerunnable; writes docs/screenshots/<platform>-before.png and
+# <platform>-after.png.
+#
+#   scripts/screenshots.sh [--linux] [--windows]     (no flag: --linux)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+OUT=docs/screenshots
+DEMO=build/linux/app/wzk6804-update-demo
+SCREEN=560x460x24   # room for the window and its message box; trimmed afterwards
+LIMIT_S=30          # identification takes about 2.5 s, an update about 3 s
+
+# Waits until the command succeeds, at most LIMIT_S seconds.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 1 $((LIMIT_S * 10))); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "screenshots.sh: timed out waiting for ${what}" >&2
+  return 1
+}
+
+# The whole virtual screen, cut down to what is drawn on its black background.
+grab() {
+  sleep 0.5  # the last repaint reaches the screen
+  import -window root png:- | convert png:- -trim +repage "$1"
+}
+
+# Runs inside the virtual X server that linux() starts.
+linux_under_xvfb() {
+  # global: the EXIT trap runs after this function has returned
+  demo_log=$(mktemp)
+  WZK_DEMO_AUTOCLICK=1 "$DEMO" >"$demo_log" 2>/dev/null &
+  demo_pid=$!
+  trap 'kill "$demo_pid" 2>/dev/null || true; rm -f "$demo_log"' EXIT
+  wait_for "the controller to be shown" grep -q "^identified" "$demo_log"
+  grab "$OUT/linux-before.png"
+  wait_for "the update's message box" sh -c 'xwininfo -root -tree | grep -q "\"OK\""'
+  grab "$OUT/linux-after.png"
+}
+
+linux() {
+  scripts/setup-debian.sh
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target wzk6804-update-demo
+  mkdir -p "$OUT"
+  xvfb-run -a -s "-screen 0 ${SCREEN}" "$0" --linux-under-xvfb
+  echo "wrote $OUT/linux-before.png and $OUT/linux-after.png"
+}
+
+windows() {
+  echo "screenshots.sh: the Windows screenshots are not scripted yet" >&2
+  return 2
+}
+
+platforms=()
+for arg in "$@"; do
+  case "$arg" in
+    --linux) platforms+=(linux) ;;
+    --windows) platforms+=(windows) ;;
+    --linux-under-xvfb) linux_under_xvfb; exit 0 ;;
+    *) echo "usage: $0 [--linux] [--windows]" >&2; exit 2 ;;
+  esac
+done
+[ ${#platforms[@]} -gt 0 ] || platforms=(linux)
+for p in "${platforms[@]}"; do "$p"; done

@@ -1,0 +1,377 @@
+// The Qt windows themselves, offscreen: the application and its dialogs on
+// QtPlatform with the simulated controller behind the link, driven through
+// the window system's own input path (so modality and input discarding are
+// the real ones).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+#include "support/qt_script.h"
+#include "ui/qt/dialog_font.h"
+#include "ui/qt/dialog_units.h"
+#include "ui/qt/qt_dialog_window.h"
+#include "ui/qt/qt_platform.h"
+#include "ui/update_firmware_app.h"
+
+namespace wzk::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using qt::QtPlatform;
+using sim::SimBus;
+using sim::SimLoader;
+using testing::Later;
+using testing::QtScript;
+using testing::ShownMessageBox;
+using testing::TopLevel;
+
+constexpr DialogTimings FAST{.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
+                             .handOverWait = 10ms, .closePoll = 5ms};
+const QString MAIN_TITLE = QStringLiteral("wzk6804 firmware update");
+const char* const SUCCESS = "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223";
+const char* const REFUSED = "Device version is higher than File version\nCan't be Updated!";
+
+QWidget* Main() { return TopLevel(MAIN_TITLE); }
+QWidget* About() { return TopLevel(QStringLiteral("About")); }
+template <typename T>
+T* ControlOf(QWidget* window, int id) {
+  return window ? window->findChild<T*>(QStringLiteral("control-%1").arg(id)) : nullptr;
+}
+QString Field(int id) {
+  auto* edit = ControlOf<QLineEdit>(Main(), id);
+  return edit ? edit->text() : QStringLiteral("<none>");
+}
+QPushButton* UpdateButton() { return ControlOf<QPushButton>(Main(), ID_UPDATE_BUTTON); }
+QProgressBar* Bar() { return ControlOf<QProgressBar>(Main(), ID_PROGRESS_BAR); }
+bool Identified() { return Field(ID_DEVICE_FIELD) == "wzk6804" && UpdateButton()->isEnabled(); }
+
+// Through the window system, as a user's click arrives.
+void ClickAt(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {},
+             std::optional<QPoint> at = std::nullopt) {
+  QWidget* window = widget->window();
+  QTest::mouseClick(window->windowHandle(), button, mods, widget->mapTo(window, at.value_or(widget->rect().center())));
+}
+void Key(QWidget* window, Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }
+
+struct Message {
+  std::string caption, text;
+};
+
+class QtWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "qt_window_tests";
+    static char* argv[] = {name, nullptr};
+    s_app = new QApplication(argc, argv);
+    testing::UsePlainStyle();
+  }
+  static void TearDownTestSuite() {
+    delete s_app;
+    s_app = nullptr;
+  }
+
+  std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
+    auto loader = std::make_shared<SimLoader>(version);
+    loader->SetReplyTimeout(20ms);
+    bus.Plug(loader);
+    return loader;
+  }
+  // Runs the application until its window has gone; true when it did.
+  bool RunApp(QtScript& script, DialogTimings timings = FAST) {
+    bool ended = false;
+    script.Run([&] {
+      CUpdateFirmwareApp app(platform, appBus ? *appBus : bus, CarriedFirmware(), timings);
+      EXPECT_FALSE(app.InitInstance());
+      ended = true;
+    });
+    return ended && !Main();
+  }
+  // A step that records the message box showing now and answers it.
+  void AnswerMessage(QtScript& script, std::vector<Message>& seen, std::chrono::milliseconds limit = 10s) {
+    script.Then("a message box", [&seen] {
+      QMessageBox* box = ShownMessageBox();
+      if (!box) return false;
+      seen.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+      Later([box] { ClickAt(box->button(QMessageBox::Ok)); });
+      return true;
+    }, limit);
+    script.Then("the message box gone", [] { return !ShownMessageBox(); });
+  }
+
+  static QApplication* s_app;
+  SimBus bus;
+  HidBus* appBus = nullptr;  // another bus in front of `bus`, when a test wants one
+  QtPlatform platform;
+};
+QApplication* QtWindowTest::s_app = nullptr;
+
+TEST_F(QtWindowTest, StartsEmptyWithTheCarriedVersionInATemplateSizedWindow) {
+  QtScript script;
+  script.Then("the main window", [] { return Main() && Field(ID_FILE_VERSION_FIELD) == "V2.23"; });
+  script.Do("look", [] {
+    QWidget* m = Main();
+    EXPECT_EQ(Field(ID_DEVICE_FIELD), "");
+    EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "");
+    EXPECT_FALSE(UpdateButton()->isEnabled());
+    EXPECT_EQ(UpdateButton()->text(), "Update");
+    EXPECT_EQ(Bar()->value(), 0);
+    EXPECT_FALSE(Bar()->isTextVisible());
+    EXPECT_TRUE(ControlOf<QLineEdit>(m, ID_FILE_VERSION_FIELD)->isReadOnly());
+    EXPECT_EQ(ControlOf<QLineEdit>(m, ID_FILE_VERSION_FIELD)->alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    EXPECT_EQ(ControlOf<QLineEdit>(m, ID_DEVICE_FIELD)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_FALSE(m->windowIcon().isNull());
+    // The template's 215 x 184 dialog units, measured on the font in use.
+    const auto units = qt::DialogUnits::ForFont(m->font());
+    EXPECT_EQ(m->size(), units.ToPixels(215, 184));
+    EXPECT_EQ(m->minimumSize(), m->maximumSize()) << "fixed size";
+    EXPECT_EQ(UpdateButton()->geometry(), units.ToPixels(76, 157, 60, 16));
+    QStringList boxes;
+    for (auto* box : m->findChildren<QGroupBox*>()) boxes << box->title();
+    EXPECT_EQ(boxes.size(), 3);
+    EXPECT_TRUE(boxes.contains("Device Information:"));
+  });
+  EXPECT_TRUE(RunApp(script));
+}
+
+TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
+  std::shared_ptr<SimLoader> loader;
+  std::set<int> painted;  // bar positions that reached the screen during the run
+  struct PaintSpy : QObject {
+    std::set<int>* seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) seen->insert(static_cast<QProgressBar*>(o)->value());
+      return false;
+    }
+  } spy;
+  spy.seen = &painted;
+  std::vector<Message> messages;
+
+  QtScript script;
+  script.Then("the main window", [] { return Main() != nullptr; });
+  script.Do("plug", [&] { loader = PlugLoader(0x0221); });
+  script.Then("identified", [] { return Identified(); });
+  script.Do("check and click", [&] {
+    EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.21");
+    Bar()->installEventFilter(&spy);
+    Later([] { ClickAt(UpdateButton()); });
+  });
+  AnswerMessage(script, messages);
+  script.Do("after the run", [&] {
+    Bar()->removeEventFilter(&spy);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "OK");
+    EXPECT_EQ(messages[0].text, SUCCESS);
+    EXPECT_EQ(Bar()->maximum(), 57);
+    EXPECT_EQ(Bar()->value(), 57);
+    EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.23");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
+    int blocks = 0;
+    for (int pos : painted) blocks += pos >= 1 && pos <= 56;
+    EXPECT_GE(blocks, 50) << "the bar is repainted block by block while the run holds the UI thread";
+    bus.Unplug(*loader);
+  });
+  script.Then("cleared", [] {
+    return Field(ID_DEVICE_FIELD).isEmpty() && !UpdateButton()->isEnabled() && Bar()->value() == 0;
+  });
+  script.Do("fields", [] { EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), ""); });
+  EXPECT_TRUE(RunApp(script));
+  EXPECT_TRUE(loader->Misuse().empty());
+}
+
+// Shift held at the click is what lets the update write over newer firmware.
+TEST_F(QtWindowTest, NewerFirmwareIsOnlyOverwrittenWithShiftHeld) {
+  const struct {
+    Qt::KeyboardModifiers mods;
+    const char* caption;
+    const char* text;
+  } CASES[] = {{Qt::NoModifier, "Error", REFUSED}, {Qt::ShiftModifier, "OK", SUCCESS}};
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.caption);
+    SimBus fresh;
+    appBus = &fresh;
+    auto loader = std::make_shared<SimLoader>(0x0300);
+    loader->SetReplyTimeout(20ms);
+    std::vector<Message> messages;
+    QtScript script;
+    script.Then("the main window", [] { return Main() != nullptr; });
+    script.Do("plug", [&] { fresh.Plug(loader); });
+    script.Then("identified", [] { return Identified(); });
+    script.Do("click", [&] {
+      EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V3.00");
+      Later([mods = c.mods] { ClickAt(UpdateButton(), Qt::LeftButton, mods); });
+    });
+    AnswerMessage(script, messages);
+    EXPECT_TRUE(RunApp(script));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, c.caption);
+    EXPECT_EQ(messages[0].text, c.text);
+  }
+}
+
+TEST_F(QtWindowTest, ClicksAndClosingDuringARunAreDiscardedNotDeferred) {
+  std::shared_ptr<SimLoader> loader;
+  std::vector<Message> messages;
+  QtScript script;
+  script.Then("the main window", [] { return Main() != nullptr; });
+  script.Do("plug", [&] { loader = PlugLoader(); });
+  script.Then("identified", [] { return Identified(); });
+  script.Do("click", [&] {
+    loader->SetLatency(200us);  // a run long enough to click into
+    Later([] { ClickAt(UpdateButton()); });
+  });
+  script.Then("running", [] { return Bar()->value() >= 5; });
+  script.Do("click again, Esc, close", [] {
+    ClickAt(UpdateButton());
+    Key(Main(), Qt::Key_Escape);
+    Main()->close();
+  });
+  AnswerMessage(script, messages);
+  // Long enough for a deferred click to have started a second run.
+  script.Then("quiet", [t = std::make_shared<std::optional<QtScript::Clock::time_point>>()] {
+    if (!*t) *t = QtScript::Clock::now();
+    return QtScript::Clock::now() - **t > 300ms;
+  });
+  script.Do("still open", [&] {
+    EXPECT_NE(Main(), nullptr) << "neither the close nor Esc ended the window";
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(ShownMessageBox(), nullptr) << "no second run";
+  });
+  EXPECT_TRUE(RunApp(script));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "OK");
+}
+
+// The About box from both places a Linux user looks: the context menu and F1.
+TEST_F(QtWindowTest, AboutBoxFromContextMenuAndF1OverARunningMonitor) {
+  const struct {
+    const char* how;
+    std::function<void()> open;
+  } WAYS[] = {
+      // On the window itself, not in a field (the fields have their own menus).
+      {"context menu", [] { Later([] { ClickAt(Main(), Qt::RightButton, Qt::NoModifier, QPoint(3, 3)); }); }},
+      {"F1", [] { Later([] { Key(Main(), Qt::Key_F1); }); }},
+  };
+  for (const auto& way : WAYS) {
+    SCOPED_TRACE(way.how);
+    SimBus fresh;
+    appBus = &fresh;
+    QtScript script;
+    script.Then("the main window", [] { return Main() != nullptr; });
+    script.Do("open", way.open);
+    script.Then("the About box", [] {
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        const auto actions = menu->actions();
+        if (actions.size() == 1 && actions[0]->text() == "&About.") {
+          QTest::keyClick(menu->windowHandle(), Qt::Key_A);  // the item's mnemonic
+        } else {
+          ADD_FAILURE() << "unexpected context menu";
+        }
+      }
+      return About() != nullptr;
+    });
+    script.Do("look, plug", [&] {
+      QWidget* about = About();
+      QStringList labels;
+      for (auto* label : about->findChildren<QLabel*>()) labels << label->text();
+      EXPECT_TRUE(labels.contains("wzk6804 firmware update V2.23.20170114")) << labels.join("|").toStdString();
+      auto* ok = ControlOf<QPushButton>(about, ID_OK_BUTTON);
+      ASSERT_NE(ok, nullptr);
+      EXPECT_TRUE(ok->isDefault());
+      EXPECT_EQ(about->windowModality(), Qt::WindowModal);
+      auto loader = std::make_shared<SimLoader>(0x0221);
+      loader->SetReplyTimeout(20ms);
+      fresh.Plug(loader);
+    });
+    script.Then("identified under the About box", [] { return Identified(); });
+    script.Do("click Update under it, then OK", [] {
+      ClickAt(UpdateButton());  // blocked by the modal box: goes nowhere
+      Later([] { ClickAt(ControlOf<QPushButton>(About(), ID_OK_BUTTON)); });
+    });
+    script.Then("About gone", [] { return About() == nullptr; });
+    script.Then("no run was started", [] { return ShownMessageBox() == nullptr && Main() != nullptr; });
+    EXPECT_TRUE(RunApp(script));
+  }
+}
+
+// Every way the user ends the window stops the monitor and closes the link.
+TEST_F(QtWindowTest, ClosingEscAndEnterEndWhileTheMonitorRuns) {
+  const struct {
+    const char* how;
+    std::function<void()> end;
+  } WAYS[] = {
+      {"close box", [] { Later([] { Main()->close(); }); }},
+      {"Esc", [] { Later([] { Key(Main(), Qt::Key_Escape); }); }},
+      {"Enter", [] { Later([] { Key(Main(), Qt::Key_Return); }); }},
+  };
+  for (const auto& way : WAYS) {
+    SCOPED_TRACE(way.how);
+    SimBus fresh;
+    appBus = &fresh;
+    auto loader = std::make_shared<SimLoader>(0x0221);
+    loader->SetReplyTimeout(20ms);
+    QtScript script;
+    script.Then("the main window", [] { return Main() != nullptr; });
+    script.Do("plug", [&] { fresh.Plug(loader); });
+    script.Then("identified", [] { return Identified(); });
+    QtScript::Clock::time_point asked;
+    script.Do("end", [&] {
+      asked = QtScript::Clock::now();
+      way.end();
+    });
+    EXPECT_TRUE(RunApp(script));
+    EXPECT_LT(QtScript::Clock::now() - asked, 500ms);
+    EXPECT_EQ(loader->OpenHandles(), 0);
+    const auto transfers = loader->Transfers().size();
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(loader->Transfers().size(), transfers) << "the monitor has stopped";
+  }
+}
+
+// Posted changes arrive in order from other threads, and are dropped once
+// their window has gone.
+TEST_F(QtWindowTest, PostedChangesArriveInOrderAndDieWithTheirWindow) {
+  constexpr int CHANGES = 500;
+  std::vector<int> seen;
+  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
+  std::thread poster([&] {
+    for (int i = 0; i < CHANGES; ++i) window->Post([&seen, i] { seen.push_back(i); });
+  });
+  poster.join();
+  window->Refresh();
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(CHANGES));
+  for (int i = 0; i < CHANGES; ++i) ASSERT_EQ(seen[static_cast<std::size_t>(i)], i);
+
+  std::atomic<int> late{0};
+  std::thread more([&] {
+    for (int i = 0; i < CHANGES; ++i) window->Post([&late] { ++late; });
+  });
+  more.join();
+  window.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(late, 0);
+}
+
+TEST(QtDialogUnits, TemplateUnitsFollowTheFontsBaseUnits) {
+  const qt::DialogUnits units(6, 13);  // the classic 8-point dialog font
+  EXPECT_EQ(units.ToPixels(215, 184), QSize(323, 299));
+  EXPECT_EQ(units.ToPixels(76, 157, 60, 16), QRect(114, 255, 90, 26));
+}
+
+}  // namespace
+}  // namespace wzk::ui

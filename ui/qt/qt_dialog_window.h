@@ -1,0 +1,98 @@
+#pragma once
+// One window of the dialog layer on Qt Widgets, built from a template:
+// controls placed where the template puts them, in dialog units measured on
+// the dialog font as this desktop draws it.
+
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ui/dialog_layer.h"
+#include "ui/qt/dialog_units.h"
+
+class QEventLoop;
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace wzk::ui::qt {
+
+class DialogWidget;
+class PostQueue;
+
+class QtDialogWindow : public DialogWindow {
+ public:
+  QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* owner, PostQueue& posted);
+  ~QtDialogWindow() override;
+  QtDialogWindow(const QtDialogWindow&) = delete;
+  QtDialogWindow& operator=(const QtDialogWindow&) = delete;
+
+  int RunModal(DialogEvents& events) override;
+  void EndDialog(int result) override;
+
+  void SetItemText(int id, const std::string& text) override;
+  std::string ItemText(int id) const override;
+  void EnableItem(int id, bool enabled) override;
+  bool ItemEnabled(int id) const override;
+
+  void ProgressSetRange(int id, int low, int high) override;
+  void ProgressSetStep(int id, int step) override;
+  void ProgressSetPos(int id, int pos) override;
+  void ProgressStepIt(int id) override;
+  int ProgressPos(int id) const override;
+
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+
+  void AddAboutItem(unsigned command, const std::string& text) override;
+  void SetIcon(int iconId) override;
+  void DefaultSysCommand(unsigned command) override;
+  bool IsMinimized() const override;
+  void PaintMinimizedIcon(int iconId) override;
+  void DefaultPaint() override;
+  bool ShiftDown() const override { return m_shiftAtEvent; }
+
+  void Post(std::function<void()> change) override;
+  void Wait(std::chrono::milliseconds duration) override;
+  void Refresh() override;
+
+  // --- Linux desktop additions, not part of the layer ---
+  int TemplateId() const { return m_templateId; }
+  QWidget* Widget() const;
+  // A line of advice under the template's controls; the window grows to show
+  // it and shrinks back when it is cleared with "".
+  void SetNotice(const std::string& text);
+  std::string Notice() const;
+  // Clicks a push button as the user would (nothing when it is disabled).
+  void ClickButton(int id);
+
+ private:
+  QWidget* Control(int id) const;
+  QProgressBar* Bar(int id) const;
+  void Deliver(const std::function<void(DialogEvents&)>& input);
+  void LayOutNotice();
+
+  const int m_templateId;
+  QtDialogWindow* const m_owner;
+  PostQueue& m_posted;
+  const std::uint64_t m_postOwner;
+  DialogUnits m_units;
+  QSize m_templateSize;
+  QPointer<DialogWidget> m_widget;  // deleted with the window
+  std::map<int, QPointer<QWidget>> m_controls;
+  std::map<int, int> m_steps;  // per progress bar
+  QLabel* m_notice = nullptr;
+  DialogEvents* m_events = nullptr;
+  QEventLoop* m_loop = nullptr;
+  bool m_ended = false;
+  int m_result = 0;
+  bool m_shiftAtEvent = false;
+};
+
+}  // namespace wzk::ui::qt

@@ -1,0 +1,31 @@
+#pragma once
+// The dialog layer on Qt Widgets. Construct it on the UI thread after the
+// QApplication; it must outlive every window it makes.
+
+#include <functional>
+#include <memory>
+
+#include "ui/dialog_layer.h"
+#include "ui/qt/post_queue.h"
+
+namespace wzk::ui::qt {
+
+class QtDialogWindow;
+
+class QtPlatform : public Platform {
+ public:
+  // Called with every window it makes, before the window runs: where the
+  // Linux executables add what only they show (advice, the demo's own steps).
+  using WindowHook = std::function<void(QtDialogWindow&)>;
+
+  QtPlatform() = default;
+  explicit QtPlatform(WindowHook hook) : m_hook(std::move(hook)) {}
+
+  std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogTemplate& dialog, DialogWindow* owner) override;
+
+ private:
+  WindowHook m_hook;
+  PostQueue m_posted;
+};
+
+}  // namespace wzk::ui::qt
