@@ -11,6 +11,8 @@ PACKAGES=(
   desktop-file-utils appstream dpkg-dev file
   # Windows cross build, and its tests under Wine on a virtual X display
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
+  # Screenshots of the Windows demo: window geometry and the picture itself
+  x11-utils imagemagick
 )
 
 missing=()
