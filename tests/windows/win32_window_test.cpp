@@ -450,6 +450,8 @@ TEST_F(Win32WindowTest, SystemCommands0x10To0x1FOpenTheAboutBoxOverTheRunningWin
 
 TEST_F(Win32WindowTest, OtherSystemCommandsGetTheDefaultHandling) {
   Start();
+  // Minimising a window the system is still showing for the first time may be undone by that show.
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; })) << "shown and active";
   PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(WaitFor([&] { return IsIconic(main) != FALSE; }));
   RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);  // painted as the icon now
