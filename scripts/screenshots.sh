@@ -4,7 +4,7 @@
 # message box. Rerunnable; writes docs/screenshots/<platform>-before.png and
 # <platform>-after.png.
 #
-#   scripts/screenshots.sh [--linux] [--windows]     (no flag: --linux)
+#   scripts/screenshots.sh [--linux] [--windows]     (no flag: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 OUT=docs/screenshots
@@ -53,8 +53,8 @@ linux() {
 }
 
 windows() {
-  echo "screenshots.sh: the Windows screenshots are not scripted yet" >&2
-  return 2
+  # The Windows demo under Wine has a script of its own.
+  scripts/screenshots-windows.sh
 }
 
 platforms=()
@@ -66,5 +66,5 @@ for arg in "$@"; do
     *) echo "usage: $0 [--linux] [--windows]" >&2; exit 2 ;;
   esac
 done
-[ ${#platforms[@]} -gt 0 ] || platforms=(linux)
+[ ${#platforms[@]} -gt 0 ] || platforms=(linux windows)
 for p in "${platforms[@]}"; do "$p"; done

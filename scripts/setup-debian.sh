@@ -13,7 +13,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
   # The Qt windows: a sans serif font metric-compatible with the dialogs' own
   # (a bare machine may have no font at all), and the virtual X server and
-  # screen grabber that scripts/screenshots.sh and headless runs use
+  # screen grabber that the screenshot scripts use
   fonts-liberation x11-utils imagemagick
 )
 

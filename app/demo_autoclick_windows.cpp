@@ -1,0 +1,59 @@
+#include "app/demo_autoclick_windows.h"
+
+#include <windows.h>
+
+#include "ui/dialog_template.h"
+
+namespace wzk::demo {
+namespace {
+
+// The main window, once the UI thread has made it.
+HWND FindMainWindow(DWORD uiThread) {
+  struct Search {
+    const char* caption;
+    HWND found;
+  } search{ui::MainDialogTemplate().caption, nullptr};
+  EnumThreadWindows(
+      uiThread,
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        char text[64] = {};
+        GetWindowTextA(hwnd, text, sizeof text);
+        if (lstrcmpA(text, s->caption) != 0) return TRUE;
+        s->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+DemoAutoClick::DemoAutoClick(unsigned long uiThread) : m_uiThread(uiThread), m_thread([this] { Run(); }) {}
+
+DemoAutoClick::~DemoAutoClick() {
+  m_stopping = true;
+  m_thread.join();
+}
+
+bool DemoAutoClick::Pause(std::chrono::milliseconds duration) {
+  const auto until = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < until) {
+    if (m_stopping) return false;
+    std::this_thread::sleep_for(AUTOCLICK_POLL);
+  }
+  return !m_stopping;
+}
+
+void DemoAutoClick::Run() {
+  HWND button = nullptr;
+  while (!button || !IsWindowEnabled(button)) {
+    if (!Pause(AUTOCLICK_POLL)) return;
+    if (HWND main = FindMainWindow(m_uiThread)) button = GetDlgItem(main, ui::ID_UPDATE_BUTTON);
+  }
+  if (!Pause(AUTOCLICK_DELAY)) return;
+  // Posted, not sent: the click runs the whole update on the UI thread.
+  PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+}  // namespace wzk::demo

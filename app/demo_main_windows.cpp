@@ -1,0 +1,25 @@
+// The demo on Windows: the Win32 windows on a simulated controller that is
+// plugged in a moment after start. WZK_DEMO_AUTOCLICK=1 clicks Update once
+// the controller is shown, for unattended screenshots.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "app/demo_autoclick_windows.h"
+#include "app/demo_controller.h"
+#include "ui/update_firmware_app.h"
+#include "ui/win32/win32_platform.h"
+#include "update/firmware_package.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  wzk::demo::DemoController controller;
+  wzk::ui::win32::Win32Platform platform(instance);
+  std::optional<wzk::demo::DemoAutoClick> autoClick;
+  if (const char* value = std::getenv("WZK_DEMO_AUTOCLICK"); value && std::strcmp(value, "1") == 0)
+    autoClick.emplace(GetCurrentThreadId());
+  wzk::ui::CUpdateFirmwareApp app(platform, controller.Bus(), wzk::CarriedFirmware());
+  app.InitInstance();
+  return 0;
+}

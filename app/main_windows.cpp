@@ -1,0 +1,16 @@
+// wzk6804-update on Windows: the controller through SetupAPI and the HID
+// library, the windows on Win32.
+#include <windows.h>
+
+#include "device/hid_bus_windows.h"
+#include "ui/update_firmware_app.h"
+#include "ui/win32/win32_platform.h"
+#include "update/firmware_package.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  wzk::WindowsHidBus bus;
+  wzk::ui::win32::Win32Platform platform(instance);
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  app.InitInstance();  // false once the window has closed: there is no message loop to run
+  return 0;
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Pictures of the Windows demo for the README, taken under Wine on a virtual
+# display: the window with the simulated controller shown, and the window after
+# the update with its message box.
+#
+#   scripts/screenshots-windows.sh [build directory]     (default build/windows)
+#
+# Builds the demo if needed and writes docs/screenshots/windows-before.png and
+# docs/screenshots/windows-after.png. The demo clicks Update by itself
+# (WZK_DEMO_AUTOCLICK=1) a few seconds after the controller appears.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath -m "${1:-build/windows}")
+out=docs/screenshots
+env_script=scripts/wine-test-env.sh
+state="$build/screenshots-wine"
+caption="wzk6804 firmware update"
+
+[ -d "$build" ] || cmake --preset windows >/dev/null
+cmake --build "$build" --target wzk6804-update-demo -- -j2 >/dev/null
+demo="$build/app/wzk6804-update-demo.exe"
+mkdir -p "$out"
+
+cleanup() { "$env_script" stop "$state" || true; }
+trap cleanup EXIT
+"$env_script" start "$state"
+export DISPLAY=":$(cat "$state/display")" XAUTHORITY="$state/Xauthority"
+
+# The X window of the top-level window captioned $1, or nothing.
+x_window() { xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\"" 'index($0, name) { print $1; exit }'; }
+wait_for() {  # <caption> <seconds>
+  local tries=$(( $2 * 10 ))
+  while [ $tries -gt 0 ]; do
+    [ -n "$(x_window "$1")" ] && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  echo "screenshots-windows: no window \"$1\" after $2 s" >&2
+  return 1
+}
+# Screen area covered by the given X windows: WxH+X+Y.
+area() {
+  local x0=100000 y0=100000 x1=0 y1=0 id x y w h
+  for id in "$@"; do
+    read -r x y w h < <(xwininfo -id "$id" | awk '
+      /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}')
+    [ "$x" -lt "$x0" ] && x0=$x
+    [ "$y" -lt "$y0" ] && y0=$y
+    [ $((x + w)) -gt "$x1" ] && x1=$((x + w))
+    [ $((y + h)) -gt "$y1" ] && y1=$((y + h))
+  done
+  echo "$((x1 - x0))x$((y1 - y0))+$x0+$y0"
+}
+shoot() {  # <file> <X windows...>
+  local file=$1
+  shift
+  import -window root -crop "$(area "$@")" +repage "$file"
+  echo "wrote $file"
+}
+
+# In a Wine desktop of its own the message box, centred on that desktop, is
+# seen beside the window as on a small screen.
+desktop_size=560x420
+WZK_DEMO_AUTOCLICK=1 "$env_script" run "$state" explorer "/desktop=wzk6804,$desktop_size" \
+  "$(WINEPREFIX="$state/prefix" WINEDEBUG=-all winepath -w "$demo" 2>/dev/null)" &
+demo_pid=$!
+
+wait_for "$caption" 60
+# The controller is plugged 1.5 s after start and shown about a second later;
+# the demo clicks Update 3 s after that.
+sleep 3.5
+shoot "$out/windows-before.png" "$(x_window "$caption")"
+
+wait_for "OK" 60  # the message box that ends the update
+sleep 0.5
+shoot "$out/windows-after.png" "$(x_window "$caption")" "$(x_window "OK")"
+
+kill "$demo_pid" 2>/dev/null || true

@@ -1,0 +1,239 @@
+#include "ui/win32/win32_dialog_window.h"
+
+#include <commctrl.h>
+
+#include <utility>
+
+namespace wzk::ui::win32 {
+namespace {
+
+// What a user does to a window: keys, mouse, the frame's buttons, and the
+// clicks and close requests that other programs (or tests) post instead.
+// While a handler waits these are thrown away, not kept for later.
+bool IsInput(const MSG& msg) {
+  const UINT m = msg.message;
+  if (m >= WM_KEYFIRST && m <= WM_KEYLAST) return true;
+  if (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) return true;
+  if (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) return true;
+  return m == WM_SYSCOMMAND || m == WM_CLOSE || m == WM_COMMAND || m == BM_CLICK;
+}
+
+LPARAM PackRange(int low, int high) {
+  return static_cast<LPARAM>((static_cast<DWORD>(static_cast<WORD>(high)) << 16) | static_cast<WORD>(low));
+}
+
+}  // namespace
+
+Win32DialogWindow::Win32DialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND owner)
+    : m_instance(instance), m_template(dialog), m_owner(owner) {}
+
+Win32DialogWindow::~Win32DialogWindow() {
+  if (m_smallIcon) DestroyIcon(m_smallIcon);
+}
+
+int Win32DialogWindow::RunModal(DialogEvents& events) {
+  m_events = &events;
+  const INT_PTR result = DialogBoxIndirectParamA(m_instance, m_template.Get(), m_owner, DialogProc,
+                                                 reinterpret_cast<LPARAM>(this));
+  m_events = nullptr;
+  m_hwnd = nullptr;  // destroyed by now; later calls find no window and do nothing
+  return static_cast<int>(result);
+}
+
+void Win32DialogWindow::EndDialog(int result) { ::EndDialog(m_hwnd, result); }
+
+INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Win32DialogWindow* self = nullptr;
+  if (message == WM_INITDIALOG) {
+    self = reinterpret_cast<Win32DialogWindow*>(lParam);
+    SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+    self->m_hwnd = hwnd;
+    self->m_posted.Open(hwnd);
+  } else {
+    self = reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+  }
+  // Messages before WM_INITDIALOG (WM_SETFONT, ...) get the dialog manager's handling.
+  return self ? self->Dispatch(message, wParam) : FALSE;
+}
+
+INT_PTR Win32DialogWindow::Dispatch(UINT message, WPARAM wParam) {
+  Handling handling{message, false};
+  Handling* const outer = std::exchange(m_handling, &handling);  // handlers nest through Wait
+  INT_PTR result = TRUE;
+  switch (message) {
+    case WM_INITDIALOG:
+      result = m_events->OnInitDialog() ? TRUE : FALSE;  // TRUE: the system places the focus
+      break;
+    case PostedChanges::WAKE_MESSAGE:
+      m_posted.Run();
+      break;
+    case WM_SYSCOMMAND:
+      m_events->OnSysCommand(static_cast<unsigned>(wParam));
+      break;
+    case WM_COMMAND:
+      // Buttons, and Enter and Esc, which the dialog manager turns into IDOK and IDCANCEL.
+      if (HIWORD(wParam) == BN_CLICKED)
+        m_events->OnCommand(static_cast<short>(LOWORD(wParam)));
+      else
+        result = FALSE;
+      break;
+    case WM_CLOSE:
+      m_events->OnClose();
+      break;
+    case WM_PAINT:
+      m_events->OnPaint();
+      break;
+    case WM_QUERYDRAGICON: {
+      // One of the messages whose result a dialog procedure returns itself.
+      const int iconId = m_events->OnQueryDragIcon();
+      result = iconId ? reinterpret_cast<INT_PTR>(LoadIconA(m_instance, MAKEINTRESOURCEA(iconId))) : FALSE;
+      break;
+    }
+    case WM_SETCURSOR:
+      // Keeps the wait cursor while the mouse moves over the window.
+      if (m_waitDepth > 0) {
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        SetWindowLongPtrA(m_hwnd, DWLP_MSGRESULT, TRUE);
+      } else {
+        result = FALSE;
+      }
+      break;
+    case WM_DESTROY:
+      m_posted.Close();
+      result = FALSE;
+      break;
+    default:
+      result = FALSE;
+  }
+  m_handling = outer;
+  return handling.toDefault ? FALSE : result;  // FALSE: the dialog manager's default runs
+}
+
+LRESULT Win32DialogWindow::SendItem(int id, UINT message, WPARAM wParam, LPARAM lParam) const {
+  return SendDlgItemMessageA(m_hwnd, id, message, wParam, lParam);
+}
+
+void Win32DialogWindow::SetItemText(int id, const std::string& text) { SetDlgItemTextA(m_hwnd, id, text.c_str()); }
+
+std::string Win32DialogWindow::ItemText(int id) const {
+  HWND item = GetDlgItem(m_hwnd, id);
+  const int length = item ? GetWindowTextLengthA(item) : 0;
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const int copied = GetWindowTextA(item, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return text;
+}
+
+void Win32DialogWindow::EnableItem(int id, bool enabled) {
+  if (HWND item = GetDlgItem(m_hwnd, id)) EnableWindow(item, enabled ? TRUE : FALSE);
+}
+
+bool Win32DialogWindow::ItemEnabled(int id) const {
+  HWND item = GetDlgItem(m_hwnd, id);
+  return item && IsWindowEnabled(item);
+}
+
+void Win32DialogWindow::ProgressSetRange(int id, int low, int high) { SendItem(id, PBM_SETRANGE, 0, PackRange(low, high)); }
+void Win32DialogWindow::ProgressSetStep(int id, int step) { SendItem(id, PBM_SETSTEP, static_cast<WPARAM>(step), 0); }
+void Win32DialogWindow::ProgressSetPos(int id, int pos) { SendItem(id, PBM_SETPOS, static_cast<WPARAM>(pos), 0); }
+void Win32DialogWindow::ProgressStepIt(int id) { SendItem(id, PBM_STEPIT, 0, 0); }
+int Win32DialogWindow::ProgressPos(int id) const { return static_cast<int>(SendItem(id, PBM_GETPOS, 0, 0)); }
+
+void Win32DialogWindow::BeginWaitCursor() {
+  HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  if (m_waitDepth++ == 0) m_cursorBeforeWait = before;
+}
+
+void Win32DialogWindow::EndWaitCursor() {
+  if (m_waitDepth == 0) return;
+  if (--m_waitDepth == 0) SetCursor(m_cursorBeforeWait);
+}
+
+void Win32DialogWindow::ShowMessage(const std::string& text, const std::string& caption) {
+  // The box's own loop dispatches the posted wake-ups to this window meanwhile.
+  MessageBoxA(m_hwnd, text.c_str(), caption.c_str(), MB_OK);
+}
+
+void Win32DialogWindow::AddAboutItem(unsigned command, const std::string& text) {
+  HMENU menu = GetSystemMenu(m_hwnd, FALSE);
+  if (!menu) return;
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, command, text.c_str());
+}
+
+void Win32DialogWindow::SetIcon(int iconId) {
+  // The large one is the system's shared copy; the small one is scaled for us and ours to free.
+  HICON big = LoadIconA(m_instance, MAKEINTRESOURCEA(iconId));
+  HICON smallIcon = static_cast<HICON>(LoadImageA(m_instance, MAKEINTRESOURCEA(iconId), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                              LR_DEFAULTCOLOR));
+  SendMessageA(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageA(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+  if (m_smallIcon) DestroyIcon(m_smallIcon);
+  m_smallIcon = smallIcon;
+}
+
+void Win32DialogWindow::DefaultSysCommand(unsigned command) {
+  if (m_handling && m_handling->message == WM_SYSCOMMAND)
+    m_handling->toDefault = true;  // the dialog manager hands it to DefWindowProc with its own lParam
+  else
+    DefWindowProcA(m_hwnd, WM_SYSCOMMAND, command, 0);
+}
+
+bool Win32DialogWindow::IsMinimized() const { return m_hwnd && IsIconic(m_hwnd); }
+
+void Win32DialogWindow::PaintMinimizedIcon(int iconId) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(m_hwnd, &paint);
+  if (!dc) return;
+  SendMessageA(m_hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  RECT client{};
+  GetClientRect(m_hwnd, &client);
+  const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  DrawIcon(dc, x, y, LoadIconA(m_instance, MAKEINTRESOURCEA(iconId)));
+  EndPaint(m_hwnd, &paint);
+}
+
+void Win32DialogWindow::DefaultPaint() {
+  if (m_handling && m_handling->message == WM_PAINT)
+    m_handling->toDefault = true;
+  else if (m_hwnd)
+    UpdateWindow(m_hwnd);
+}
+
+bool Win32DialogWindow::ShiftDown() const {
+  // The key state that belongs to the message being handled, not the keyboard's state now.
+  return ((GetKeyState(VK_LSHIFT) | GetKeyState(VK_RSHIFT)) & 0x8000) != 0;
+}
+
+void Win32DialogWindow::Post(std::function<void()> change) { m_posted.Post(std::move(change)); }
+
+void Win32DialogWindow::Wait(std::chrono::milliseconds duration) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + duration;
+  for (;;) {
+    if (!PumpDiscardingInput()) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left.count()), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
+}
+
+void Win32DialogWindow::Refresh() { PumpDiscardingInput(); }
+
+bool Win32DialogWindow::PumpDiscardingInput() {
+  MSG msg{};
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop that owns it
+      return false;
+    }
+    if (IsInput(msg)) continue;
+    DispatchMessageA(&msg);  // posted changes, painting, timers, ...
+  }
+  return true;
+}
+
+}  // namespace wzk::ui::win32

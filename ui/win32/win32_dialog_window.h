@@ -1,0 +1,86 @@
+#pragma once
+// The dialog layer's window on Win32: a modal dialog made at run time from the
+// shared template, and a dialog procedure that only forwards to the events,
+// as a WTL message map would.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "ui/dialog_layer.h"
+#include "ui/win32/posted_changes.h"
+#include "ui/win32/win32_dialog_template.h"
+
+namespace wzk::ui::win32 {
+
+class Win32DialogWindow : public DialogWindow {
+ public:
+  // `instance` holds the icon resources; `owner` is disabled while this one runs.
+  Win32DialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND owner);
+  ~Win32DialogWindow() override;
+  Win32DialogWindow(const Win32DialogWindow&) = delete;
+  Win32DialogWindow& operator=(const Win32DialogWindow&) = delete;
+
+  HWND Handle() const { return m_hwnd; }
+
+  int RunModal(DialogEvents& events) override;
+  void EndDialog(int result) override;
+
+  void SetItemText(int id, const std::string& text) override;
+  std::string ItemText(int id) const override;
+  void EnableItem(int id, bool enabled) override;
+  bool ItemEnabled(int id) const override;
+
+  void ProgressSetRange(int id, int low, int high) override;
+  void ProgressSetStep(int id, int step) override;
+  void ProgressSetPos(int id, int pos) override;
+  void ProgressStepIt(int id) override;
+  int ProgressPos(int id) const override;
+
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void ShowMessage(const std::string& text, const std::string& caption) override;
+
+  void AddAboutItem(unsigned command, const std::string& text) override;
+  void SetIcon(int iconId) override;
+  void DefaultSysCommand(unsigned command) override;
+  bool IsMinimized() const override;
+  void PaintMinimizedIcon(int iconId) override;
+  void DefaultPaint() override;
+
+  bool ShiftDown() const override;
+
+  void Post(std::function<void()> change) override;
+  void Wait(std::chrono::milliseconds duration) override;
+  void Refresh() override;
+
+ private:
+  // What the message being handled asked of the dialog manager: whether its
+  // default handling is to run after the handler.
+  struct Handling {
+    UINT message;
+    bool toDefault;
+  };
+
+  static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR Dispatch(UINT message, WPARAM wParam);
+  // Dispatches what is queued for this thread, discarding input. False once WM_QUIT was seen.
+  bool PumpDiscardingInput();
+  LRESULT SendItem(int id, UINT message, WPARAM wParam, LPARAM lParam) const;
+  HICON Icon(int iconId, int width, int height) const;
+
+  const HINSTANCE m_instance;
+  const Win32DialogTemplate m_template;
+  const HWND m_owner;
+  HWND m_hwnd = nullptr;
+  DialogEvents* m_events = nullptr;
+  Handling* m_handling = nullptr;  // the innermost message being handled
+  PostedChanges m_posted;
+  int m_waitDepth = 0;
+  HCURSOR m_cursorBeforeWait = nullptr;
+  HICON m_smallIcon = nullptr;
+};
+
+}  // namespace wzk::ui::win32

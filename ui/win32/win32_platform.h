@@ -1,0 +1,24 @@
+#pragma once
+// The dialog layer on Win32: modal dialogs built at run time from the shared
+// templates, with the common controls of the system.
+
+#include <windows.h>
+
+#include <memory>
+
+#include "ui/dialog_layer.h"
+
+namespace wzk::ui::win32 {
+
+class Win32Platform : public Platform {
+ public:
+  // `instance` is the module whose resources hold the icons: the executable.
+  explicit Win32Platform(HINSTANCE instance = GetModuleHandleA(nullptr));
+
+  std::unique_ptr<DialogWindow> CreateDialogWindow(const DialogTemplate& dialog, DialogWindow* owner) override;
+
+ private:
+  HINSTANCE m_instance;
+};
+
+}  // namespace wzk::ui::win32
