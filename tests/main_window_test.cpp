@@ -172,6 +172,24 @@ TEST_F(AppTest, UpdateRunsAloneOnTheLinkAndKeepAlivesResume) {
   EXPECT_EQ(Main().pos, 57) << "the bar stays full until the controller is lost";
 }
 
+TEST_F(AppTest, WritingOverNewerFirmwareNeedsShiftAtTheClick) {
+  Start();
+  auto loader = PlugLoader(0x0300);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  for (bool shift : {false, true}) {
+    platform.Click(ID_UPDATE_BUTTON, shift);
+    ASSERT_TRUE(platform.WaitUntil([&] { return platform.MessageShowing(); }, 10s));
+    platform.DismissMessage();
+    ASSERT_TRUE(platform.WaitUntil([&] { return !platform.MessageShowing(); }));
+  }
+  const auto messages = platform.Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].text, "Device version is higher than File version\nCan't be Updated!");
+  EXPECT_EQ(messages[0].caption, "Error");
+  EXPECT_EQ(messages[1].caption, "OK") << "Shift held at the click lets an older image over newer firmware";
+  EXPECT_EQ(loader->Programs(0), 1);
+}
+
 TEST_F(AppTest, UpdateClickedAfterTheControllerVanishedShowsNothing) {
   // A long keep-alive wait: the monitor must not notice before the click does.
   Start({.monitor = {.searchWait = 50ms, .keepAliveWait = 1s}, .handOverWait = 10ms, .closePoll = 5ms});
