@@ -6,12 +6,19 @@ function(wzk_install_app target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# The program and its demo, whichever of them this build defines.
-foreach(_wzk_app wzk6804-update wzk6804-update-demo)
-  if(TARGET ${_wzk_app})
-    wzk_install_app(${_wzk_app})
+# The program and its demo, whichever of them this build defines. A program
+# for real controllers that carries the stand-in image is for tests only: it
+# is never installed or packaged.
+if(TARGET wzk6804-update)
+  if(WZK_FIRMWARE_DIR)
+    wzk_install_app(wzk6804-update)
+  else()
+    message(STATUS "wzk6804: wzk6804-update carries the stand-in image; it is left out of install and packages")
   endif()
-endforeach()
+endif()
+if(TARGET wzk6804-update-demo)
+  wzk_install_app(wzk6804-update-demo)
+endif()
 
 if(WZK_PLATFORM STREQUAL "linux")
   set(WZK_PACKAGE_MAINTAINER "wzk6804-update developers" CACHE STRING
