@@ -452,8 +452,14 @@ TEST_F(Win32WindowTest, OtherSystemCommandsGetTheDefaultHandling) {
   Start();
   // Minimising a window the system is still showing for the first time may be undone by that show.
   ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; })) << "shown and active";
-  PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  ASSERT_TRUE(WaitFor([&] { return IsIconic(main) != FALSE; }));
+  // Wine without a window manager now and then loses the first minimise of a
+  // fresh window to its own activation; ask again, a few times at most.
+  bool iconic = false;
+  for (int attempt = 0; attempt < 5 && !iconic; ++attempt) {
+    PostMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    iconic = WaitFor([&] { return IsIconic(main) != FALSE; }, 1000ms);
+  }
+  ASSERT_TRUE(iconic);
   RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);  // painted as the icon now
   PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
   ASSERT_TRUE(WaitFor([&] { return IsIconic(main) == FALSE; }));
