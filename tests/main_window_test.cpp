@@ -6,6 +6,7 @@
 
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/window_test_timings.h"
 #include "ui/testing/memory_platform.h"
 #include "ui/update_firmware_app.h"
 
@@ -20,8 +21,8 @@ using sim::Transfer;
 using testing::MemoryPlatform;
 using testing::WindowSnapshot;
 
-constexpr DialogTimings FAST{.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
-                             .handOverWait = 10ms, .closePoll = 5ms};
+using wzk::testing::FAST;
+using wzk::testing::FastDevice;
 
 class AppTest : public ::testing::Test {
  protected:
@@ -57,8 +58,7 @@ class AppTest : public ::testing::Test {
     return platform.WaitUntil([&] { return condition(Main()); }, t);
   }
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
-    auto loader = std::make_shared<SimLoader>(version);
-    loader->SetReplyTimeout(20ms);
+    auto loader = FastDevice(version);
     bus.Plug(loader);
     return loader;
   }
@@ -107,8 +107,7 @@ TEST_F(AppTest, PluggingInTheLoaderShowsItAndKeepsItAlive) {
 
 TEST_F(AppTest, OtherFirmwareOnTheControllersIdsIsUnknown) {
   Start();
-  auto other = std::make_shared<SimOtherFirmware>();
-  other->SetReplyTimeout(20ms);
+  auto other = FastDevice<SimOtherFirmware>();
   bus.Plug(other);
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
   EXPECT_FALSE(Main().enabled.at(ID_UPDATE_BUTTON));
@@ -204,8 +203,7 @@ TEST_F(AppTest, UpdateClickedAfterTheControllerVanishedShowsNothing) {
   EXPECT_EQ(s.texts.at(ID_DEVICE_VERSION_FIELD), "V2.21");
   EXPECT_TRUE(s.enabled.at(ID_UPDATE_BUTTON));
   // The link holds nothing now, so the monitor searches again and finds the next one.
-  auto other = std::make_shared<SimOtherFirmware>();
-  other->SetReplyTimeout(20ms);
+  auto other = FastDevice<SimOtherFirmware>();
   bus.Plug(other);
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& w) { return w.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
   EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "V2.21");

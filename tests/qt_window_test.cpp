@@ -21,6 +21,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 #include "support/qt_script.h"
+#include "support/window_test_timings.h"
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_dialog_window.h"
@@ -39,8 +40,8 @@ using testing::QtScript;
 using testing::ShownMessageBox;
 using testing::TopLevel;
 
-constexpr DialogTimings FAST{.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
-                             .handOverWait = 10ms, .closePoll = 5ms};
+using wzk::testing::FAST;
+using wzk::testing::FastDevice;
 const QString MAIN_TITLE = QStringLiteral("wzk6804 firmware update");
 const char* const SUCCESS = "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223";
 const char* const REFUSED = "Device version is higher than File version\nCan't be Updated!";
@@ -86,8 +87,7 @@ class QtWindowTest : public ::testing::Test {
   }
 
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
-    auto loader = std::make_shared<SimLoader>(version);
-    loader->SetReplyTimeout(20ms);
+    auto loader = FastDevice(version);
     bus.Plug(loader);
     return loader;
   }
@@ -205,8 +205,7 @@ TEST_F(QtWindowTest, NewerFirmwareIsOnlyOverwrittenWithShiftHeld) {
     SCOPED_TRACE(c.caption);
     SimBus fresh;
     appBus = &fresh;
-    auto loader = std::make_shared<SimLoader>(0x0300);
-    loader->SetReplyTimeout(20ms);
+    auto loader = FastDevice(0x0300u);
     std::vector<Message> messages;
     QtScript script;
     script.Then("the main window", [] { return Main() != nullptr; });
@@ -294,8 +293,7 @@ TEST_F(QtWindowTest, AboutBoxFromContextMenuAndF1OverARunningMonitor) {
       ASSERT_NE(ok, nullptr);
       EXPECT_TRUE(ok->isDefault());
       EXPECT_EQ(about->windowModality(), Qt::WindowModal);
-      auto loader = std::make_shared<SimLoader>(0x0221);
-      loader->SetReplyTimeout(20ms);
+      auto loader = FastDevice(0x0221u);
       fresh.Plug(loader);
     });
     script.Then("identified under the About box", [] { return Identified(); });
@@ -323,8 +321,7 @@ TEST_F(QtWindowTest, ClosingEscAndEnterEndWhileTheMonitorRuns) {
     SCOPED_TRACE(way.how);
     SimBus fresh;
     appBus = &fresh;
-    auto loader = std::make_shared<SimLoader>(0x0221);
-    loader->SetReplyTimeout(20ms);
+    auto loader = FastDevice(0x0221u);
     QtScript script;
     script.Then("the main window", [] { return Main() != nullptr; });
     script.Do("plug", [&] { fresh.Plug(loader); });

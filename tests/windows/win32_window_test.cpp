@@ -26,6 +26,7 @@
 #include "resource_ids.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/window_test_timings.h"
 #include "ui/dialog_template.h"
 #include "ui/update_firmware_app.h"
 #include "ui/win32/win32_dialog_template.h"
@@ -38,8 +39,8 @@ using namespace std::chrono_literals;
 using sim::SimBus;
 using sim::SimLoader;
 
-constexpr DialogTimings FAST{.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
-                             .handOverWait = 10ms, .closePoll = 5ms};
+using wzk::testing::FAST;
+using wzk::testing::FastDevice;
 // Under Wine a window appears, or a message goes round, well within this.
 constexpr std::chrono::milliseconds UI_LIMIT{5000};
 
@@ -261,8 +262,7 @@ class Win32WindowTest : public ::testing::Test {
 
   HWND Item(int id) const { return GetDlgItem(main, id); }
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
-    auto loader = std::make_shared<SimLoader>(version);
-    loader->SetReplyTimeout(20ms);
+    auto loader = FastDevice(version);
     sim.Plug(loader);
     return loader;
   }
