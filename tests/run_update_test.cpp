@@ -36,6 +36,7 @@ struct UpdateFixture : ::testing::Test {
   std::shared_ptr<SimLoader> loader;
   DeviceLink link{bus};
   RecordingView view;
+  testing::RecordingGuard guard{view};
   UpdateRun run;
 
   void Attach(std::uint32_t version, FaultPlan faults = {}, std::uint64_t seed = 1) {
@@ -45,7 +46,7 @@ struct UpdateFixture : ::testing::Test {
     ASSERT_TRUE(link.FindDevice());
     loader->SetFaults(std::move(faults), seed);
   }
-  bool Run() { return RunUpdate(link, CarriedFirmware(), view, run); }
+  bool Run() { return RunUpdate(link, CarriedFirmware(), view, run, &guard); }
 
   // Does the controller's flash hold what the image deciphers to, block `b`?
   bool BlockHoldsImage(std::uint32_t b) const {
@@ -103,6 +104,9 @@ TEST_F(UpdateFixture, CompleteRunWritesVerifiesAndReports) {
   EXPECT_EQ(view.pos, 57);
   EXPECT_EQ(view.cursorDepth, 0);
   EXPECT_EQ(view.calls.back(), "message") << "the cursor is cleared before the message";
+  EXPECT_EQ(view.calls.front(), "hold");
+  EXPECT_EQ(view.calls[view.calls.size() - 3], "release") << "released before the outcome is shown";
+  EXPECT_EQ(guard.held, 0);
 }
 
 TEST_F(UpdateFixture, VersionGuard) {
@@ -166,14 +170,20 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
     loader->SetFaults(c.faults, 7);
     RecordingView v;
     v.pos = 33;
+    testing::RecordingGuard recorded(v);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(RunUpdate(freshLink, CarriedFirmware(), v, run));
+    EXPECT_FALSE(RunUpdate(freshLink, CarriedFirmware(), v, run, &recorded));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "no hang";
     ASSERT_EQ(v.messages.size(), 1u);
     EXPECT_EQ(v.messages[0].text, c.text);
     EXPECT_EQ(v.messages[0].caption, "Error");
     EXPECT_EQ(v.pos, c.progress);
     EXPECT_EQ(v.cursorDepth, 0);
+    // Held from the first call to the window, released before the message.
+    EXPECT_EQ(recorded.held, 0);
+    ASSERT_GE(v.calls.size(), 3u);
+    EXPECT_EQ(v.calls.front(), "hold");
+    EXPECT_EQ(v.calls[v.calls.size() - 3], "release");
     for (std::uint32_t b = c.lastErased + 1; b < BLOCK_COUNT; ++b) {
       EXPECT_EQ(loader->Erases(b), 0) << "block " << b;
       EXPECT_EQ(loader->Programs(b), 0) << "block " << b;

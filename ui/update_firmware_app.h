@@ -10,8 +10,8 @@ namespace wzk::ui {
 class CUpdateFirmwareApp {
  public:
   CUpdateFirmwareApp(Platform& platform, HidBus& bus, const FirmwarePackage& package,
-                     DialogTimings timings = {})
-      : m_platform(platform), m_bus(bus), m_package(package), m_timings(timings) {}
+                     DialogTimings timings = {}, RunGuard* runGuard = nullptr)
+      : m_platform(platform), m_bus(bus), m_package(package), m_timings(timings), m_runGuard(runGuard) {}
 
   // Runs the main dialog until it ends. Always false: there is no message
   // loop to enter afterwards, so the process ends.
@@ -22,6 +22,7 @@ class CUpdateFirmwareApp {
   HidBus& m_bus;
   const FirmwarePackage& m_package;
   const DialogTimings m_timings;
+  RunGuard* m_runGuard;
 };
 
 }  // namespace wzk::ui

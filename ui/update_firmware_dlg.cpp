@@ -9,11 +9,12 @@ constexpr std::chrono::milliseconds TURN_POLL{10};
 }  // namespace
 
 CUpdateFirmwareDlg::CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
-                                       DialogTimings timings)
+                                       DialogTimings timings, RunGuard* runGuard)
     : Dialog(platform, MainDialogTemplate()),
       MonitoredDialog(bus, timings.monitor),
       m_package(package),
-      m_dialogTimings(timings) {}
+      m_dialogTimings(timings),
+      m_runGuard(runGuard) {}
 
 CUpdateFirmwareDlg::~CUpdateFirmwareDlg() {
   // Only reached with the monitor running if the window ended some other way.
@@ -64,7 +65,7 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
   // finishes first; after that the monitor keeps off until the flag clears.
   std::unique_lock turn(m_linkTurn, std::defer_lock);
   while (!turn.try_lock()) Window().Wait(TURN_POLL);
-  if (m_link.FindDevice()) RunUpdate(m_link, m_package, *this, m_run);
+  if (m_link.FindDevice()) RunUpdate(m_link, m_package, *this, m_run, m_runGuard);
   turn.unlock();
   m_bBusy = false;
   m_inUpdate = false;

@@ -26,7 +26,7 @@ struct DialogTimings {
 class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateView {
  public:
   CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
-                     DialogTimings timings = {});
+                     DialogTimings timings = {}, RunGuard* runGuard = nullptr);
   ~CUpdateFirmwareDlg() override;
 
   bool OnInitDialog() override;
@@ -62,6 +62,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
 
   const FirmwarePackage& m_package;
   const DialogTimings m_dialogTimings;
+  RunGuard* m_runGuard;  // held by every run, if the platform gives one
   std::thread m_monitorThread;
   UpdateRun m_run;
   bool m_inUpdate = false;

@@ -8,6 +8,7 @@
 
 #include "device/device_link.h"
 #include "update/firmware_package.h"
+#include "update/run_guard.h"
 #include "update/update_view.h"
 
 namespace wzk {
@@ -42,7 +43,10 @@ inline constexpr const char* CAPTION_OK = "OK";
 std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release);
 
 // True when every block was written and verified; the user has then seen the
-// success message, and otherwise the message of the step that failed.
-bool RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& view, UpdateRun& run);
+// success message, and otherwise the message of the step that failed. `guard`,
+// if given, is held from the start of the run until just before its outcome
+// is shown.
+bool RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& view, UpdateRun& run,
+               RunGuard* guard = nullptr);
 
 }  // namespace wzk

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "update/run_guard.h"
 #include "update/update_view.h"
 
 namespace wzk::testing {
@@ -36,6 +37,19 @@ class RecordingView : public UpdateView {
     calls.push_back("message");
   }
   bool ShiftDownAtClick() override { return shift; }
+};
+
+// A RunGuard that writes "hold" and "release" into a view's call log, so that
+// a test sees where they fall among the window's changes.
+class RecordingGuard : public RunGuard {
+ public:
+  explicit RecordingGuard(RecordingView& view) : m_view(view) {}
+  int held = 0;
+  void Hold() override { ++held; m_view.calls.push_back("hold"); }
+  void Release() override { --held; m_view.calls.push_back("release"); }
+
+ private:
+  RecordingView& m_view;
 };
 
 }  // namespace wzk::testing
