@@ -17,6 +17,8 @@ namespace wzk::demo {
 inline constexpr std::uint32_t DEMO_VERSION = 0x0221;                  // V2.21
 inline constexpr std::chrono::milliseconds PLUG_DELAY{1500};           // the window shows empty first
 inline constexpr std::chrono::microseconds TRANSFER_LATENCY{1000};    // one USB frame
+// The line the demo's window shows under its controls, so that nobody takes it for the real thing.
+inline constexpr const char* DEMO_NOTICE = "Demo: the controller is simulated; no hardware is touched.";
 
 class DemoController {
  public:

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   wzk::ui::qt::QtPlatform platform(EnvOn("WZK_DEMO_AUTOCLICK") ? wzk::ui::qt::QtPlatform::WindowHook(AutoClick)
                                                                : wzk::ui::qt::QtPlatform::WindowHook());
   wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  app.SetNotice(wzk::demo::DEMO_NOTICE);
   app.InitInstance();
   return 0;
 }

@@ -20,6 +20,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (const char* value = std::getenv("WZK_DEMO_AUTOCLICK"); value && std::strcmp(value, "1") == 0)
     autoClick.emplace(GetCurrentThreadId());
   wzk::ui::CUpdateFirmwareApp app(platform, controller.Bus(), wzk::CarriedFirmware());
+  app.SetNotice(wzk::demo::DEMO_NOTICE);
   app.InitInstance();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "device/hid_bus_linux.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
+#include "update/carried_image.h"
 #include "update/firmware_package.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   wzk::AccessHint hint;
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus, hint));
   wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
   app.InitInstance();
   return 0;
 }

@@ -5,12 +5,14 @@
 #include "device/hid_bus_windows.h"
 #include "ui/update_firmware_app.h"
 #include "ui/win32/win32_platform.h"
+#include "update/carried_image.h"
 #include "update/firmware_package.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wzk::WindowsHidBus bus;
   wzk::ui::win32::Win32Platform platform(instance);
   wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
   app.InitInstance();  // false once the window has closed: there is no message loop to run
   return 0;
 }

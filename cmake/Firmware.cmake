@@ -38,15 +38,75 @@ function(wzk_read_firmware folder bytes_var checksums_var)
   if(NOT count EQUAL 56)
     message(FATAL_ERROR "Checksum table ${table} has ${count} entries; it must have 56, one per block")
   endif()
+  wzk_check_known_rows("${table}" "${entries}")
 
   set(${bytes_var} "${bytes}" PARENT_SCOPE)
   set(${checksums_var} "${entries}" PARENT_SCOPE)
 endfunction()
 
+# "0x" and 8 upper-case hexadecimal digits, as the table and the messages write them.
+function(wzk_hex32 value out_var)
+  math(EXPR hex "${value}" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${hex}" 2 -1 digits)
+  string(TOUPPER "${digits}" digits)
+  string(LENGTH "${digits}" length)
+  while(length LESS 8)
+    string(PREPEND digits "0")
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set(${out_var} "0x${digits}" PARENT_SCOPE)
+endfunction()
+
+# wzk_check_known_rows(<table file> <entries "0x...u," x 56>): a fatal error
+# naming the row (or the total) and both values where the table differs.
+function(wzk_check_known_rows table entries)
+  # What is known of the table that comes with the controller's firmware:
+  # these rows and the total, which the success message of a complete update
+  # shows. A table that differs in any of them belongs to some other image.
+  set(rows
+    0 0x00011578   1 0x000113F9   47 0x000098CE  48 0x00003E5F
+    49 0x00000000  50 0x00000000  51 0x00000000  52 0x00000000
+    53 0x00001142  54 0x0000365A  55 0x000000FF)
+  set(known_total 0x0035C446)
+  string(REGEX REPLACE "u,$" "" values "${entries}")
+  string(REPLACE "u," ";" values "${values}")
+  while(rows)
+    list(POP_FRONT rows row known)
+    list(GET values ${row} value)
+    math(EXPR got "${value}")
+    math(EXPR want "${known}")
+    if(NOT got EQUAL want)
+      wzk_hex32(${got} got_hex)
+      message(FATAL_ERROR "Checksum table ${table}: row ${row} is ${got_hex}; the controller's firmware has ${known} there")
+    endif()
+  endwhile()
+  set(total 0)
+  foreach(value IN LISTS values)
+    math(EXPR total "(${total} + ${value}) & 0xFFFFFFFF")
+  endforeach()
+  math(EXPR want "${known_total}")
+  if(NOT total EQUAL want)
+    wzk_hex32(${total} total_hex)
+    message(FATAL_ERROR "Checksum table ${table}: the entries add up to ${total_hex}; the controller's firmware's add up to ${known_total}")
+  endif()
+endfunction()
+
+# wzk_firmware_library(<target> <folder>): the folder's image and table as a
+# static library. It also says whether the image is the stand-in development
+# image, by its content, so that a program carrying it can say so whatever
+# folder it came from.
 function(wzk_firmware_library target folder)
   wzk_read_firmware("${folder}" WZK_FIRMWARE_BYTES WZK_FIRMWARE_CHECKSUMS)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}/image.bin" "${folder}/checksums.txt")
   set(WZK_FIRMWARE_SOURCE "${folder}")
+  file(SHA256 "${folder}/image.bin" image_hash)
+  file(SHA256 "${PROJECT_SOURCE_DIR}/resources/firmware/standin/image.bin" standin_hash)
+  if(image_hash STREQUAL standin_hash)
+    set(WZK_FIRMWARE_IS_STANDIN true)
+  else()
+    set(WZK_FIRMWARE_IS_STANDIN false)
+  endif()
+  set(${target}_IS_STANDIN ${WZK_FIRMWARE_IS_STANDIN} PARENT_SCOPE)
   configure_file("${PROJECT_SOURCE_DIR}/cmake/firmware_data.cpp.in" "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp" @ONLY)
   add_library(${target} STATIC "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
   target_link_libraries(${target} PUBLIC wzk_update)

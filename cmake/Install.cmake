@@ -10,7 +10,7 @@ endfunction()
 # for real controllers that carries the stand-in image is for tests only: it
 # is never installed or packaged.
 if(TARGET wzk6804-update)
-  if(WZK_FIRMWARE_DIR)
+  if(WZK_FIRMWARE_DIR AND NOT WZK_HARDWARE_IS_STANDIN)
     wzk_install_app(wzk6804-update)
   else()
     message(STATUS "wzk6804: wzk6804-update carries the stand-in image; it is left out of install and packages")

@@ -1,5 +1,7 @@
 #include "monitor/device_monitor.h"
 
+#include <utility>
+
 #include "device/identification.h"
 
 namespace wzk {
@@ -30,18 +32,34 @@ void KeepAlive(MonitoredDialog& d) {
 }  // namespace
 
 int DeviceMonitor(MonitoredDialog& d) {
-  bool held = false;  // whether the link held a controller after the last pass
+  bool held = false;     // whether the link held a controller after the last pass
+  bool skipped = false;  // whether the last pass left the link to an update
   while (d.m_bRun) {
-    std::this_thread::sleep_for(held ? d.m_timings.keepAliveWait : d.m_timings.searchWait);
+    // After a skipped pass the link may hold a controller that the update
+    // found, whatever it held before: look again at the keep-alive pace, so
+    // that keep-alives resume within one keep-alive wait of the update's end.
+    if (d.WaitUnlessUpdateEnded(held || skipped ? d.m_timings.keepAliveWait : d.m_timings.searchWait)) {
+      skipped = true;  // an update ended during the wait: one keep-alive wait from now
+      continue;
+    }
     // The Update handler holds the turn for a whole run; never wait for it.
     std::unique_lock turn(d.m_linkTurn, std::try_to_lock);
-    if (!turn.owns_lock() || d.m_bBusy || !d.m_bRun) continue;
-    // An update may have run during the wait and found the controller again,
-    // or not: go by what the link holds now.
-    if (d.m_link.HoldsDevice())
+    if (!turn.owns_lock() || d.m_bBusy || !d.m_bRun) {
+      skipped = true;
+      continue;
+    }
+    // Go by what the link holds now, not by what it held before the update.
+    const bool unsure = std::exchange(skipped, false);
+    if (d.m_link.HoldsDevice()) {
       KeepAlive(d);
-    else
+    } else if (unsure) {
+      // The update left nothing held: search again at the search pace, the
+      // full search wait from now.
+      held = false;
+      continue;
+    } else {
       Search(d);
+    }
     held = d.m_link.HoldsDevice();
   }
   d.m_pMonitor = nullptr;

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "device/device_link.h"
 
@@ -39,12 +41,35 @@ class MonitoredDialog {
   std::mutex m_linkTurn;
   const MonitorTimings m_timings;
 
+  // UI thread, after an update has cleared m_bBusy: the monitor, which may be
+  // in the middle of a one-second search wait, looks at the link again within
+  // one keep-alive wait, so that a controller the update found gets its
+  // keep-alives on time.
+  void UpdateEnded() {
+    {
+      std::lock_guard lock(m_wakeMutex);
+      m_updateEnded = true;
+    }
+    m_wake.notify_one();
+  }
+  // Monitor thread: waits `duration`; true, and at once, if an update ended
+  // since the last call.
+  bool WaitUnlessUpdateEnded(std::chrono::milliseconds duration) {
+    std::unique_lock lock(m_wakeMutex);
+    return m_wake.wait_for(lock, duration, [this] { return std::exchange(m_updateEnded, false); });
+  }
+
   // Window changes made from the monitor thread. They must reach the window
   // without waiting for the UI thread, which may be busy or waiting for us.
   virtual void MonitorSetDeviceText(const std::string& text) = 0;
   virtual void MonitorSetDeviceVersionText(const std::string& text) = 0;
   virtual void MonitorEnableUpdate(bool enabled) = 0;
   virtual void MonitorSetProgressPos(int pos) = 0;
+
+ private:
+  std::mutex m_wakeMutex;
+  std::condition_variable m_wake;
+  bool m_updateEnded = false;
 };
 
 // The thread procedure. Returns 1 when m_bRun has been cleared.

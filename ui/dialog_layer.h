@@ -70,6 +70,11 @@ class DialogWindow {
   // Whether a Shift key, left or right, was down at the event being handled.
   virtual bool ShiftDown() const = 0;
 
+  // A line of text under the template's controls that stays for the window's
+  // life (what kind of build or program this is). The window grows to hold
+  // it; the template's controls keep their places. "" shows none.
+  virtual void SetFixedNotice(const std::string& text) = 0;
+
   // Any thread: `change` runs on the UI thread soon, in the order posted, and
   // never makes the caller wait for the UI thread. Changes still queued when
   // the window goes away are dropped.

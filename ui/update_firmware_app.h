@@ -1,5 +1,8 @@
 #pragma once
 // The application object: runs the main window modally, then lets the process end.
+#include <string>
+#include <utility>
+
 #include "device/hid_bus.h"
 #include "ui/dialog_layer.h"
 #include "ui/update_firmware_dlg.h"
@@ -16,6 +19,8 @@ class CUpdateFirmwareApp {
   // Runs the main dialog until it ends. Always false: there is no message
   // loop to enter afterwards, so the process ends.
   bool InitInstance();
+  // A line the main window shows under its controls: what kind of program this is.
+  void SetNotice(std::string text) { m_notice = std::move(text); }
 
  private:
   Platform& m_platform;
@@ -23,6 +28,7 @@ class CUpdateFirmwareApp {
   const FirmwarePackage& m_package;
   const DialogTimings m_timings;
   RunGuard* m_runGuard;
+  std::string m_notice;
 };
 
 }  // namespace wzk::ui

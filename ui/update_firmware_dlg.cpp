@@ -27,6 +27,7 @@ bool CUpdateFirmwareDlg::OnInitDialog() {
   if (const char* about = ResourceText(ID_ABOUT_STRING); about && *about)
     Window().AddAboutItem(ABOUT_COMMAND, about);
   Window().SetIcon(ID_APP_ICON);
+  if (!m_notice.empty()) Window().SetFixedNotice(m_notice);
 
   m_bRun = true;
   m_link.CloseDevice();
@@ -68,6 +69,7 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
   if (m_link.FindDevice()) RunUpdate(m_link, m_package, *this, m_run, m_runGuard);
   turn.unlock();
   m_bBusy = false;
+  UpdateEnded();
   m_inUpdate = false;
 }
 

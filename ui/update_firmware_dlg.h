@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "monitor/device_monitor.h"
 #include "ui/dialog_layer.h"
@@ -38,6 +39,8 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   void OnPaint() override;
   int OnQueryDragIcon() override { return ID_APP_ICON; }
   void OnUpdateClicked();
+  // Shown under the window's controls from the start ("" for none); set before DoModal.
+  void SetNotice(std::string text) { m_notice = std::move(text); }
 
   // UpdateView, on the UI thread.
   void BeginWaitCursor() override { Window().BeginWaitCursor(); }
@@ -66,6 +69,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   std::thread m_monitorThread;
   UpdateRun m_run;
   bool m_inUpdate = false;
+  std::string m_notice;
 };
 
 }  // namespace wzk::ui

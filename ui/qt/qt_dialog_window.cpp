@@ -131,12 +131,17 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
   }
   for (QGroupBox* box : boxes) box->lower();  // drawn first, under what they frame
 
-  m_notice = new QLabel(m_widget);
-  m_notice->setObjectName(QStringLiteral("notice"));
-  m_notice->setWordWrap(true);
-  m_notice->setTextFormat(Qt::PlainText);
-  m_notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_notice->hide();
+  const auto noticeLabel = [this](const QString& name) {
+    auto* label = new QLabel(m_widget);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->hide();
+    return label;
+  };
+  m_fixedNotice = noticeLabel(QStringLiteral("fixed-notice"));
+  m_notice = noticeLabel(QStringLiteral("notice"));
 }
 
 QtDialogWindow::~QtDialogWindow() {
@@ -329,16 +334,28 @@ void QtDialogWindow::SetNotice(const std::string& text) {
 
 std::string QtDialogWindow::Notice() const { return m_notice->isVisible() ? ToNarrow(m_notice->text()) : ""; }
 
+void QtDialogWindow::SetFixedNotice(const std::string& text) {
+  m_fixedNotice->setText(FromNarrow(text));
+  m_fixedNotice->setVisible(!text.empty());
+  LayOutNotice();
+}
+
+std::string QtDialogWindow::FixedNotice() const {
+  return m_fixedNotice->isHidden() ? "" : ToNarrow(m_fixedNotice->text());
+}
+
 void QtDialogWindow::LayOutNotice() {
-  if (!m_notice->isVisible()) {
-    m_widget->setFixedSize(m_templateSize);
-    return;
-  }
+  // The lines stack under the template's controls, each with a margin under it.
   const QSize margin = m_units.ToPixels(NOTICE_MARGIN, NOTICE_MARGIN);
   const int width = m_templateSize.width() - 2 * margin.width();
-  const int height = m_notice->heightForWidth(width);
-  m_notice->setGeometry(margin.width(), m_templateSize.height(), width, height);
-  m_widget->setFixedSize(m_templateSize.width(), m_templateSize.height() + height + margin.height());
+  int bottom = m_templateSize.height();
+  for (QLabel* line : {m_fixedNotice, m_notice}) {
+    if (line->isHidden()) continue;
+    const int height = line->heightForWidth(width);
+    line->setGeometry(margin.width(), bottom, width, height);
+    bottom += height + margin.height();
+  }
+  m_widget->setFixedSize(m_templateSize.width(), bottom);
 }
 
 void QtDialogWindow::ClickButton(int id) {

@@ -57,6 +57,7 @@ class QtDialogWindow : public DialogWindow {
   void PaintMinimizedIcon(int iconId) override;
   void DefaultPaint() override;
   bool ShiftDown() const override { return m_shiftAtEvent; }
+  void SetFixedNotice(const std::string& text) override;
 
   void Post(std::function<void()> change) override;
   void Wait(std::chrono::milliseconds duration) override;
@@ -65,10 +66,12 @@ class QtDialogWindow : public DialogWindow {
   // --- Linux desktop additions, not part of the layer ---
   int TemplateId() const { return m_templateId; }
   QWidget* Widget() const;
-  // A line of advice under the template's controls; the window grows to show
-  // it and shrinks back when it is cleared with "".
+  // A line of advice under the template's controls (and under the fixed
+  // notice, if there is one); the window grows to show it and shrinks back
+  // when it is cleared with "".
   void SetNotice(const std::string& text);
   std::string Notice() const;
+  std::string FixedNotice() const;
   // Clicks a push button as the user would (nothing when it is disabled).
   void ClickButton(int id);
 
@@ -87,7 +90,8 @@ class QtDialogWindow : public DialogWindow {
   QPointer<DialogWidget> m_widget;  // deleted with the window
   std::map<int, QPointer<QWidget>> m_controls;
   std::map<int, int> m_steps;  // per progress bar
-  QLabel* m_notice = nullptr;
+  QLabel* m_fixedNotice = nullptr;  // first under the controls
+  QLabel* m_notice = nullptr;       // the advice, under it
   DialogEvents* m_events = nullptr;
   QEventLoop* m_loop = nullptr;
   bool m_ended = false;

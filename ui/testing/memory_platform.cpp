@@ -121,6 +121,9 @@ class MemoryWindow : public DialogWindow {
   void PaintMinimizedIcon(int iconId) override { m_platform.Record(*this, "paint-icon", iconId, ""); }
   void DefaultPaint() override { m_platform.Record(*this, "paint", 0, ""); }
   bool ShiftDown() const override { return m_shift; }
+  void SetFixedNotice(const std::string& text) override {
+    Change("notice", 0, text, [&] { m_state.notice = text; });
+  }
 
   void Post(std::function<void()> change) override {
     m_platform.Push({MemoryPlatform::Task::CHANGE, std::move(change), {}, this});

@@ -27,6 +27,7 @@ struct WindowSnapshot {
   int cursorDepth = 0;
   std::vector<std::pair<unsigned, std::string>> aboutItems;
   int icon = 0;
+  std::string notice;  // the fixed line under the controls
 };
 
 struct MessageRecord {

@@ -18,6 +18,14 @@ bool IsInput(const MSG& msg) {
   return m == WM_SYSCOMMAND || m == WM_CLOSE || m == WM_COMMAND || m == BM_CLICK;
 }
 
+// The fixed notice under the template's controls: its control ID, and the
+// space around it in dialog units.
+constexpr int NOTICE_ID = 0x7F00;
+constexpr int NOTICE_MARGIN = 4;
+
+// A key counts as down when any bit of the high byte of its state is set.
+bool KeyDown(int key) { return (static_cast<unsigned short>(GetKeyState(key)) & 0xFF00) != 0; }
+
 LPARAM PackRange(int low, int high) {
   return static_cast<LPARAM>((static_cast<DWORD>(static_cast<WORD>(high)) << 16) | static_cast<WORD>(low));
 }
@@ -25,7 +33,11 @@ LPARAM PackRange(int low, int high) {
 }  // namespace
 
 Win32DialogWindow::Win32DialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND owner)
-    : m_instance(instance), m_template(dialog), m_owner(owner) {}
+    : m_instance(instance),
+      m_template(dialog),
+      m_templateWidth(dialog.width),
+      m_templateHeight(dialog.height),
+      m_owner(owner) {}
 
 Win32DialogWindow::~Win32DialogWindow() {
   if (m_smallIcon) DestroyIcon(m_smallIcon);
@@ -57,7 +69,8 @@ INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM w
 }
 
 INT_PTR Win32DialogWindow::Dispatch(UINT message, WPARAM wParam) {
-  Handling handling{message, false};
+  const bool click = message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED;
+  Handling handling{message, false, click && (KeyDown(VK_LSHIFT) || KeyDown(VK_RSHIFT))};
   Handling* const outer = std::exchange(m_handling, &handling);  // handlers nest through Wait
   INT_PTR result = TRUE;
   switch (message) {
@@ -204,8 +217,48 @@ void Win32DialogWindow::DefaultPaint() {
 }
 
 bool Win32DialogWindow::ShiftDown() const {
-  // The key state that belongs to the message being handled, not the keyboard's state now.
-  return ((GetKeyState(VK_LSHIFT) | GetKeyState(VK_RSHIFT)) & 0x8000) != 0;
+  // The state taken when the click being handled was dispatched, not the keyboard's state now.
+  return m_handling && m_handling->shift;
+}
+
+void Win32DialogWindow::SetFixedNotice(const std::string& text) {
+  if (!m_hwnd) return;
+  RECT templ{0, 0, m_templateWidth, m_templateHeight};
+  MapDialogRect(m_hwnd, &templ);
+  RECT margin{0, 0, NOTICE_MARGIN, NOTICE_MARGIN};
+  MapDialogRect(m_hwnd, &margin);
+  int clientHeight = templ.bottom;
+  HWND line = GetDlgItem(m_hwnd, NOTICE_ID);
+  if (text.empty()) {
+    if (line) DestroyWindow(line);
+  } else {
+    const auto font = reinterpret_cast<HFONT>(SendMessageA(m_hwnd, WM_GETFONT, 0, 0));
+    if (!line) {
+      line = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, m_hwnd,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(NOTICE_ID)), m_instance, nullptr);
+      if (!line) return;
+      SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    SetWindowTextA(line, text.c_str());
+    // As high as the text needs when wrapped to the template's width.
+    const int width = templ.right - 2 * margin.right;
+    RECT need{0, 0, width, 0};
+    if (HDC dc = GetDC(line)) {
+      HGDIOBJ before = SelectObject(dc, font);
+      DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      SelectObject(dc, before);
+      ReleaseDC(line, dc);
+    }
+    MoveWindow(line, margin.right, templ.bottom, width, need.bottom, TRUE);
+    clientHeight = templ.bottom + need.bottom + margin.bottom;
+  }
+  // The frame grows (or shrinks back) by what the client area must gain.
+  RECT client{};
+  RECT frame{};
+  GetClientRect(m_hwnd, &client);
+  GetWindowRect(m_hwnd, &frame);
+  SetWindowPos(m_hwnd, nullptr, 0, 0, frame.right - frame.left,
+               frame.bottom - frame.top + clientHeight - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32DialogWindow::Post(std::function<void()> change) { m_posted.Post(std::move(change)); }

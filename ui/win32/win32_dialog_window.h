@@ -51,6 +51,7 @@ class Win32DialogWindow : public DialogWindow {
   void DefaultPaint() override;
 
   bool ShiftDown() const override;
+  void SetFixedNotice(const std::string& text) override;
 
   void Post(std::function<void()> change) override;
   void Wait(std::chrono::milliseconds duration) override;
@@ -58,10 +59,14 @@ class Win32DialogWindow : public DialogWindow {
 
  private:
   // What the message being handled asked of the dialog manager: whether its
-  // default handling is to run after the handler.
+  // default handling is to run after the handler; and for a click, whether a
+  // Shift key was down when it was dispatched. Taken then: a handler that
+  // waits pumps messages, and removing a key message changes what
+  // GetKeyState says, so a later reading would belong to a later key.
   struct Handling {
     UINT message;
     bool toDefault;
+    bool shift;
   };
 
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -73,6 +78,7 @@ class Win32DialogWindow : public DialogWindow {
 
   const HINSTANCE m_instance;
   const Win32DialogTemplate m_template;
+  const int m_templateWidth, m_templateHeight;  // dialog units
   const HWND m_owner;
   HWND m_hwnd = nullptr;
   DialogEvents* m_events = nullptr;
