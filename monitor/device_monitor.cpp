@@ -36,12 +36,11 @@ int DeviceMonitor(MonitoredDialog& d) {
   bool skipped = false;  // whether the last pass left the link to an update
   while (d.m_bRun) {
     // After a skipped pass the link may hold a controller that the update
-    // found, whatever it held before: look again at the keep-alive pace, so
-    // that keep-alives resume within one keep-alive wait of the update's end.
-    if (d.WaitUnlessUpdateEnded(held || skipped ? d.m_timings.keepAliveWait : d.m_timings.searchWait)) {
-      skipped = true;  // an update ended during the wait: one keep-alive wait from now
-      continue;
-    }
+    // found, whatever it held before: look again at the keep-alive pace. An
+    // update that ends during a wait ends the wait, so that a controller it
+    // found gets its keep-alives on time even from the one-second search wait.
+    if (d.WaitUnlessUpdateEnded(held || skipped ? d.m_timings.keepAliveWait : d.m_timings.searchWait))
+      skipped = true;
     // The Update handler holds the turn for a whole run; never wait for it.
     std::unique_lock turn(d.m_linkTurn, std::try_to_lock);
     if (!turn.owns_lock() || d.m_bBusy || !d.m_bRun) {

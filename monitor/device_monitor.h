@@ -42,9 +42,8 @@ class MonitoredDialog {
   const MonitorTimings m_timings;
 
   // UI thread, after an update has cleared m_bBusy: the monitor, which may be
-  // in the middle of a one-second search wait, looks at the link again within
-  // one keep-alive wait, so that a controller the update found gets its
-  // keep-alives on time.
+  // in the middle of a one-second search wait, looks at the link at once, so
+  // that a controller the update found gets its keep-alives on time.
   void UpdateEnded() {
     {
       std::lock_guard lock(m_wakeMutex);

@@ -19,6 +19,7 @@
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
+#include "update/carried_image.h"
 
 namespace wzk {
 namespace {
@@ -124,6 +125,62 @@ TEST(AccessHintWindow, AppearsUnderTheFieldsAndGoesWhenTheControllerIsOpened) {
     ui::CUpdateFirmwareApp app(platform, bus, CarriedFirmware(),
                                {.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
                                 .handOverWait = 10ms, .closePoll = 5ms});
+    app.InitInstance();
+    ended = true;
+  });
+  EXPECT_TRUE(ended);
+}
+
+// The wiring of the program for a real controller in a build that carries the
+// stand-in: its notice under the fields, and the advice under the notice when
+// the controller may not be opened; each goes on its own.
+TEST(AccessHintWindow, SitsUnderTheStandInNotice) {
+  int argc = 1;
+  char name[] = "app_linux_tests";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  ui::testing::UsePlainStyle();
+
+  sim::SimBus inner;
+  DenialWatchBus bus(inner, [] { return true; });
+  AccessHint hint;
+  ui::qt::QtPlatform platform(AccessHintHook(bus, hint, 10ms));
+  const QString title = QStringLiteral("wzk6804 firmware update");
+  auto line = [&](const char* objectName) -> QLabel* {
+    QWidget* m = ui::testing::TopLevel(title);
+    return m ? m->findChild<QLabel*>(QString::fromLatin1(objectName)) : nullptr;
+  };
+  int heightWithBoth = 0;
+
+  ui::testing::QtScript script;
+  script.Then("the main window", [&] { return line("fixed-notice") != nullptr; });
+  script.Then("the advice", [&] { return line("notice")->isVisible(); });
+  script.Do("look, plug", [&] {
+    QLabel* fixed = line("fixed-notice");
+    QLabel* advice = line("notice");
+    EXPECT_TRUE(fixed->isVisible());
+    EXPECT_EQ(fixed->text(), STANDIN_NOTICE);
+    EXPECT_EQ(advice->text(), ACCESS_HINT);
+    EXPECT_GE(advice->geometry().top(), fixed->geometry().bottom()) << "the advice comes under the notice";
+    heightWithBoth = ui::testing::TopLevel(title)->height();
+    EXPECT_GE(heightWithBoth, advice->geometry().bottom()) << "both shown whole";
+    auto loader = std::make_shared<sim::SimLoader>(0x0221);
+    loader->SetReplyTimeout(20ms);
+    inner.Plug(loader);
+  });
+  script.Then("opened: advice gone", [&] { return !line("notice")->isVisible(); });
+  script.Do("the notice stays", [&] {
+    EXPECT_TRUE(line("fixed-notice")->isVisible());
+    const int height = ui::testing::TopLevel(title)->height();
+    EXPECT_LT(height, heightWithBoth) << "shrank back by the advice only";
+    EXPECT_GE(height, line("fixed-notice")->geometry().bottom());
+  });
+  bool ended = false;
+  script.Run([&] {
+    ui::CUpdateFirmwareApp app(platform, bus, CarriedFirmware(),
+                               {.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
+                                .handOverWait = 10ms, .closePoll = 5ms});
+    app.SetNotice(CarriedFirmwareNotice());
     app.InitInstance();
     ended = true;
   });

@@ -31,9 +31,10 @@ class AppTest : public ::testing::Test {
   std::thread ui;
   std::atomic<bool> ended{false};
 
-  void Start(DialogTimings timings = FAST) {
-    ui = std::thread([this, timings] {
+  void Start(DialogTimings timings = FAST, std::string notice = "") {
+    ui = std::thread([this, timings, notice] {
       CUpdateFirmwareApp app(platform, bus, CarriedFirmware(), timings);
+      app.SetNotice(notice);
       EXPECT_FALSE(app.InitInstance()) << "the process ends when the window does";
       ended = true;
     });
@@ -172,21 +173,76 @@ TEST_F(AppTest, UpdateRunsAloneOnTheLinkAndKeepAlivesResume) {
 }
 
 TEST_F(AppTest, WritingOverNewerFirmwareNeedsShiftAtTheClick) {
-  Start();
+  // A long hand-over wait, so that the second click of a pair arrives while the first is handled.
+  Start({.monitor = FAST.monitor, .handOverWait = 100ms, .closePoll = 5ms});
   auto loader = PlugLoader(0x0300);
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
-  for (bool shift : {false, true}) {
-    platform.Click(ID_UPDATE_BUTTON, shift);
+  const struct {
+    const char* name;
+    std::vector<bool> shiftAtClicks;  // the first is handled; the rest come during it
+    const char* caption;
+  } CASES[] = {
+      {"plain click", {false}, "Error"},
+      {"plain click, then a Shift-click during it", {false, true}, "Error"},
+      {"Shift-click", {true}, "OK"},
+      {"Shift-click, then a plain click during it", {true, false}, "OK"},
+  };
+  int written = 0;
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = platform.Messages().size();
+    for (bool shift : c.shiftAtClicks) platform.Click(ID_UPDATE_BUTTON, shift);
     ASSERT_TRUE(platform.WaitUntil([&] { return platform.MessageShowing(); }, 10s));
     platform.DismissMessage();
     ASSERT_TRUE(platform.WaitUntil([&] { return !platform.MessageShowing(); }));
+    const auto messages = platform.Messages();
+    ASSERT_EQ(messages.size(), before + 1) << "one run for the pair";
+    EXPECT_EQ(messages.back().caption, c.caption);
+    if (std::string(c.caption) == "Error") {
+      EXPECT_EQ(messages.back().text, "Device version is higher than File version\nCan't be Updated!");
+    }
+    written += std::string(c.caption) == "OK";
+    EXPECT_EQ(loader->Programs(0), written) << "Shift held at the click lets an older image over newer firmware";
   }
-  const auto messages = platform.Messages();
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0].text, "Device version is higher than File version\nCan't be Updated!");
-  EXPECT_EQ(messages[0].caption, "Error");
-  EXPECT_EQ(messages[1].caption, "OK") << "Shift held at the click lets an older image over newer firmware";
-  EXPECT_EQ(loader->Programs(0), 1);
+}
+
+TEST_F(AppTest, KeepAlivesResumeWithinAWaitAfterAnUpdateTheMonitorWasSearchingThrough) {
+  // The real waits: the monitor searches once a second and keeps alive every 200 ms.
+  Start({.monitor = {.searchWait = 1000ms, .keepAliveWait = 200ms}, .handOverWait = 10ms, .closePoll = 5ms});
+  auto first = PlugLoader();
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  // Right after a keep-alive, unplug and click: the click's own search finds
+  // nothing, the window stays as it was, and the monitor goes back to searching.
+  const int alive = KeepAlives(*first);
+  ASSERT_TRUE(platform.WaitUntil([&] { return KeepAlives(*first) > alive; }));
+  bus.Unplug(*first);
+  platform.Click(ID_UPDATE_BUTTON);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(platform.Messages().empty());
+  ASSERT_TRUE(Main().enabled.at(ID_UPDATE_BUTTON));
+
+  // Inside the monitor's search wait, the Update handler finds the next controller.
+  auto second = PlugLoader();
+  platform.Click(ID_UPDATE_BUTTON);
+  ASSERT_TRUE(platform.WaitUntil([&] { return platform.MessageShowing(); }, 5s));
+  ASSERT_EQ(platform.Messages().back().caption, "OK");
+  const int during = KeepAlives(*second);
+  platform.DismissMessage();
+  const auto updateEnded = std::chrono::steady_clock::now();
+  ASSERT_TRUE(platform.WaitUntil([&] { return KeepAlives(*second) > during; }, 2s));
+  const auto after = std::chrono::steady_clock::now() - updateEnded;
+  EXPECT_LT(after, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(after).count() << " ms";
+  EXPECT_TRUE(second->Misuse().empty());
+}
+
+TEST_F(AppTest, TheNoticeGivenToTheApplicationShowsFromTheStart) {
+  for (const char* notice : {"", "A line about this program."}) {
+    SCOPED_TRACE(notice);
+    Start(FAST, notice);
+    EXPECT_EQ(Main().notice, notice);
+    EXPECT_EQ(Main().texts.at(ID_FILE_VERSION_FIELD), "V2.23") << "the window's own texts are unchanged";
+    Stop();
+  }
 }
 
 TEST_F(AppTest, UpdateClickedAfterTheControllerVanishedShowsNothing) {

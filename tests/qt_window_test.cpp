@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -96,6 +97,7 @@ class QtWindowTest : public ::testing::Test {
     bool ended = false;
     script.Run([&] {
       CUpdateFirmwareApp app(platform, appBus ? *appBus : bus, CarriedFirmware(), timings);
+      app.SetNotice(notice);
       EXPECT_FALSE(app.InitInstance());
       ended = true;
     });
@@ -116,6 +118,7 @@ class QtWindowTest : public ::testing::Test {
   static QApplication* s_app;
   SimBus bus;
   HidBus* appBus = nullptr;  // another bus in front of `bus`, when a test wants one
+  std::string notice;        // the application's fixed line, when a test wants one
   QtPlatform platform;
 };
 QApplication* QtWindowTest::s_app = nullptr;
@@ -145,6 +148,32 @@ TEST_F(QtWindowTest, StartsEmptyWithTheCarriedVersionInATemplateSizedWindow) {
     for (auto* box : m->findChildren<QGroupBox*>()) boxes << box->title();
     EXPECT_EQ(boxes.size(), 3);
     EXPECT_TRUE(boxes.contains("Device Information:"));
+  });
+  EXPECT_TRUE(RunApp(script));
+}
+
+// A fixed line under the template's controls: the window grows to hold it and
+// the controls stay where the template puts them.
+TEST_F(QtWindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
+  notice = "A line about this program, long enough to wrap onto a second line under the controls of the window.";
+  QtScript script;
+  script.Then("the main window", [] { return Main() && Field(ID_FILE_VERSION_FIELD) == "V2.23"; });
+  script.Do("look", [&] {
+    QWidget* m = Main();
+    const auto units = qt::DialogUnits::ForFont(m->font());
+    const QSize templateSize = units.ToPixels(215, 184);
+    auto* line = m->findChild<QLabel*>(QStringLiteral("fixed-notice"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text().toStdString(), notice);
+    EXPECT_GE(line->geometry().top(), templateSize.height()) << "under the template's area";
+    EXPECT_LE(line->geometry().right(), templateSize.width());
+    EXPECT_GE(line->height(), 2 * line->fontMetrics().height()) << "wrapped, all of it shown";
+    EXPECT_EQ(m->width(), templateSize.width());
+    EXPECT_GE(m->height(), line->geometry().bottom()) << "the window grew to hold it";
+    EXPECT_EQ(UpdateButton()->geometry(), units.ToPixels(76, 157, 60, 16)) << "controls keep their places";
+    EXPECT_EQ(Bar()->geometry(), units.ToPixels(9, 136, 197, 15));
+    EXPECT_EQ(m->minimumSize(), m->maximumSize()) << "still a fixed size";
   });
   EXPECT_TRUE(RunApp(script));
 }
@@ -194,13 +223,19 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   EXPECT_TRUE(loader->Misuse().empty());
 }
 
-// Shift held at the click is what lets the update write over newer firmware.
+// Shift held at the click is what lets the update write over newer firmware:
+// not a Shift pressed or let go while the click is being handled.
 TEST_F(QtWindowTest, NewerFirmwareIsOnlyOverwrittenWithShiftHeld) {
+  enum class After { NOTHING, PRESS_SHIFT, RELEASE_SHIFT };
   const struct {
     Qt::KeyboardModifiers mods;
+    After after;  // 20 ms after the click, inside the hand-over wait
     const char* caption;
     const char* text;
-  } CASES[] = {{Qt::NoModifier, "Error", REFUSED}, {Qt::ShiftModifier, "OK", SUCCESS}};
+  } CASES[] = {{Qt::NoModifier, After::NOTHING, "Error", REFUSED},
+               {Qt::ShiftModifier, After::NOTHING, "OK", SUCCESS},
+               {Qt::NoModifier, After::PRESS_SHIFT, "Error", REFUSED},
+               {Qt::ShiftModifier, After::RELEASE_SHIFT, "OK", SUCCESS}};
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.caption);
     SimBus fresh;
@@ -213,10 +248,22 @@ TEST_F(QtWindowTest, NewerFirmwareIsOnlyOverwrittenWithShiftHeld) {
     script.Then("identified", [] { return Identified(); });
     script.Do("click", [&] {
       EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V3.00");
-      Later([mods = c.mods] { ClickAt(UpdateButton(), Qt::LeftButton, mods); });
+      const After after = c.after;
+      Later([mods = c.mods, after] {
+        if (after != After::NOTHING) {
+          QTimer::singleShot(20ms, Main(), [after] {
+            if (after == After::PRESS_SHIFT)
+              QTest::keyPress(Main()->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+            else
+              QTest::keyRelease(Main()->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+          });
+        }
+        ClickAt(UpdateButton(), Qt::LeftButton, mods);
+      });
     });
     AnswerMessage(script, messages);
-    EXPECT_TRUE(RunApp(script));
+    script.Do("keys up", [] { QTest::keyRelease(Main()->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier); });
+    EXPECT_TRUE(RunApp(script, {.monitor = FAST.monitor, .handOverWait = 100ms, .closePoll = 5ms}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, c.caption);
     EXPECT_EQ(messages[0].text, c.text);
