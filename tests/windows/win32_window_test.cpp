@@ -228,12 +228,14 @@ class Win32WindowTest : public ::testing::Test {
   std::atomic<DWORD> uiThread{0};
   std::atomic<bool> ended{false};
   HWND main = nullptr;
+  std::string notice;  // the application's fixed line, when a test wants one
 
   void Start(DialogTimings timings = FAST) {
     ended = false;
     ui = std::thread([this, timings] {
       uiThread = GetCurrentThreadId();
       CUpdateFirmwareApp app(platform, bus, CarriedFirmware(), timings);
+      app.SetNotice(notice);
       EXPECT_FALSE(app.InitInstance()) << "the process ends when the window does";
       ended = true;
     });
@@ -413,6 +415,85 @@ TEST_F(Win32WindowTest, UpdateRunsToItsMessageAndInputMeanwhileIsThrownAway) {
   EXPECT_EQ(ThreadDialog(uiThread, "About"), nullptr);
   for (std::uint32_t block = 0; block < BLOCK_COUNT; ++block) EXPECT_EQ(loader->Erases(block), 1) << block;
   EXPECT_TRUE(loader->Misuse().empty());
+}
+
+// A key pressed or let go on the keyboard, as the system delivers it to the
+// window with the focus.
+void InjectKey(WORD key, bool down) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
+}
+
+// Shift belongs to the click: a key pressed or let go while the click is being
+// handled (its hand-over wait pumps messages, key messages among them) does not
+// change what the version guard sees.
+TEST_F(Win32WindowTest, ShiftIsTakenWhenTheClickIsDispatched) {
+  Start({.monitor = FAST.monitor, .handOverWait = 100ms, .closePoll = 5ms});
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; })) << "keys go to the active window";
+  auto loader = PlugLoader(0x0300);
+  ASSERT_TRUE(Identified());
+  const struct {
+    const char* name;
+    bool shiftAtClick;  // and the other way round 20 ms later
+    const char* caption;
+    int written;  // blocks 0 written so far
+  } CASES[] = {{"Shift pressed 20 ms after a plain click", false, "Error", 0},
+               {"Shift let go 20 ms after a Shift-click", true, "OK", 1}};
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.name);
+    if (c.shiftAtClick) {
+      InjectKey(VK_LSHIFT, true);
+      std::this_thread::sleep_for(100ms);  // taken in by the idle window before the click
+    }
+    PostMessageA(Item(ID_UPDATE_BUTTON), BM_CLICK, 0, 0);
+    std::thread keys([&] {
+      std::this_thread::sleep_for(20ms);
+      InjectKey(VK_LSHIFT, !c.shiftAtClick);
+    });
+    keys.join();
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      return (box = ThreadDialog(uiThread, "OK")) != nullptr || (box = ThreadDialog(uiThread, "Error")) != nullptr;
+    }, 10s));
+    EXPECT_EQ(Text(box), c.caption);
+    EXPECT_EQ(loader->Programs(0), c.written);
+    PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    InjectKey(VK_LSHIFT, false);
+  }
+}
+
+// A fixed line under the template's controls: the window grows to hold it and
+// the controls stay where the template puts them.
+TEST_F(Win32WindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
+  notice = "A line about this program, long enough to wrap onto a second line under the controls of the window.";
+  Start();
+  const DialogTemplate& t = MainDialogTemplate();
+  HWND line = nullptr;
+  for (HWND child : Children(main))
+    if (SameClass(child, "Static") && Text(child) == notice) line = child;
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(IsWindowVisible(line));
+  const RECT area = Pixels(main, 0, 0, t.width, t.height);
+  const RECT place = ClientRect(main, line);
+  EXPECT_GE(place.top, area.bottom) << "under the template's area";
+  EXPECT_LE(place.right, area.right);
+  EXPECT_GE(place.bottom - place.top, 2 * (Pixels(main, 0, 0, 0, 8).bottom)) << "two lines of the dialog font";
+  RECT client{};
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, area.right) << "as wide as the template";
+  EXPECT_GT(client.bottom, place.bottom - 1) << "the window grew to hold it";
+  for (const ControlTemplate& c : t.controls) {
+    HWND control = ControlOf(main, c);
+    ASSERT_NE(control, nullptr) << c.id;
+    if (c.kind != ControlKind::ICON) {
+      EXPECT_EQ(Describe(ClientRect(main, control)), Describe(Pixels(main, c.x, c.y, c.width, c.height))) << c.id;
+    }
+  }
 }
 
 TEST_F(Win32WindowTest, SystemCommands0x10To0x1FOpenTheAboutBoxOverTheRunningWindow) {
