@@ -340,10 +340,6 @@ void QtDialogWindow::SetFixedNotice(const std::string& text) {
   LayOutNotice();
 }
 
-std::string QtDialogWindow::FixedNotice() const {
-  return m_fixedNotice->isHidden() ? "" : ToNarrow(m_fixedNotice->text());
-}
-
 void QtDialogWindow::LayOutNotice() {
   // The lines stack under the template's controls, each with a margin under it.
   const QSize margin = m_units.ToPixels(NOTICE_MARGIN, NOTICE_MARGIN);

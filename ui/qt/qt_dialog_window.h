@@ -71,7 +71,6 @@ class QtDialogWindow : public DialogWindow {
   // when it is cleared with "".
   void SetNotice(const std::string& text);
   std::string Notice() const;
-  std::string FixedNotice() const;
   // Clicks a push button as the user would (nothing when it is disabled).
   void ClickButton(int id);
 
