@@ -20,12 +20,22 @@ bool DeviceLink::FindDevice() {
   }
 }
 
-bool DeviceLink::WriteReport() { return m_port && m_port->Write(m_output); }
+bool DeviceLink::WriteReport() {
+  if (!m_port) return false;
+  if (m_replyMissed) {
+    m_port->DropLateReplies();
+    m_replyMissed = false;
+  }
+  return m_port->Write(m_output);
+}
 
 bool DeviceLink::ReadReport() {
   if (!m_port) return false;
   Report reply{};
-  if (!m_port->Read(reply)) return false;
+  if (!m_port->Read(reply)) {
+    m_replyMissed = true;
+    return false;
+  }
   m_input = reply;
   return true;
 }

@@ -24,11 +24,16 @@ class DeviceLink {
   // a path that can't be listed ends the search as if the list were exhausted.
   bool FindDevice();
   // Writes all 65 bytes of the output buffer. False also when no device is held.
+  // After a failed read, whatever reply still arrives for it is thrown away
+  // first, so that each later read answers the request just written.
   bool WriteReport();
   // Reads one input report, waiting at most READ_LIMIT. On failure the input
   // buffer keeps the previous report.
   bool ReadReport();
-  void CloseDevice() { m_port.reset(); }
+  void CloseDevice() {
+    m_port.reset();
+    m_replyMissed = false;
+  }
   bool HoldsDevice() const { return m_port != nullptr; }
 
   // Never cleared between reports: whatever a setter does not write stays.
@@ -38,6 +43,7 @@ class DeviceLink {
  private:
   HidBus& m_bus;
   std::unique_ptr<HidPort> m_port;
+  bool m_replyMissed = false;  // the last read failed: its reply may still come
   Report m_output{};
   Report m_input{};
 };

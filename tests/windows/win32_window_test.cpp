@@ -199,6 +199,7 @@ class HeldUpdateBus : public HidBus {
       return m_port->Write(report);
     }
     bool Read(Report& report) override { return m_port->Read(report); }
+    int DropLateReplies() override { return m_port->DropLateReplies(); }
 
    private:
     HeldUpdateBus& m_owner;
