@@ -20,20 +20,15 @@ bool DeviceLink::FindDevice() {
   }
 }
 
-bool DeviceLink::WriteReport() {
-  if (!m_port) return false;
-  if (m_replyMissed) {
-    m_port->DropLateReplies();
-    m_replyMissed = false;
-  }
-  return m_port->Write(m_output);
-}
+bool DeviceLink::WriteReport() { return m_port && m_port->Write(m_output); }
 
 bool DeviceLink::ReadReport() {
   if (!m_port) return false;
   Report reply{};
   if (!m_port->Read(reply)) {
-    m_replyMissed = true;
+    // Here and now, within the exchange that missed it: a later request of
+    // this thread or the other's must not find the reply waiting.
+    m_port->DropLateReplies();
     return false;
   }
   m_input = reply;

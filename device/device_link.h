@@ -24,16 +24,13 @@ class DeviceLink {
   // a path that can't be listed ends the search as if the list were exhausted.
   bool FindDevice();
   // Writes all 65 bytes of the output buffer. False also when no device is held.
-  // After a failed read, whatever reply still arrives for it is thrown away
-  // first, so that each later read answers the request just written.
   bool WriteReport();
   // Reads one input report, waiting at most READ_LIMIT. On failure the input
-  // buffer keeps the previous report.
+  // buffer keeps the previous report, and a reply that still comes within one
+  // more READ_LIMIT is thrown away before this returns, so that each later
+  // read answers the request written just before it.
   bool ReadReport();
-  void CloseDevice() {
-    m_port.reset();
-    m_replyMissed = false;
-  }
+  void CloseDevice() { m_port.reset(); }
   bool HoldsDevice() const { return m_port != nullptr; }
 
   // Never cleared between reports: whatever a setter does not write stays.
@@ -43,7 +40,6 @@ class DeviceLink {
  private:
   HidBus& m_bus;
   std::unique_ptr<HidPort> m_port;
-  bool m_replyMissed = false;  // the last read failed: its reply may still come
   Report m_output{};
   Report m_input{};
 };
