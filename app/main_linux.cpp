@@ -6,10 +6,12 @@
 #include "app/access_hint_linux.h"
 #include "app/denial_watch_bus_linux.h"
 #include "device/hid_bus_linux.h"
+#include "system/sleep_inhibitor_linux.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
 #include "update/carried_image.h"
 #include "update/firmware_package.h"
+#include "update/run_guard.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -17,7 +19,10 @@ int main(int argc, char** argv) {
   wzk::DenialWatchBus bus(hidraw, [&hidraw] { return hidraw.ControllerDeniedLastSearch(); });
   wzk::AccessHint hint;
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus, hint));
-  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  // No sleep, suspend or shutdown while a run writes the controller.
+  wzk::LogindSleepInhibitor noSleep("wzk6804-update");
+  wzk::RunGuards guards{&noSleep};
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, &guards);
   app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
   app.InitInstance();
   return 0;

@@ -3,15 +3,22 @@
 #include <windows.h>
 
 #include "device/hid_bus_windows.h"
+#include "system/execution_state_windows.h"
+#include "system/shutdown_block_windows.h"
 #include "ui/update_firmware_app.h"
 #include "ui/win32/win32_platform.h"
 #include "update/carried_image.h"
 #include "update/firmware_package.h"
+#include "update/run_guard.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wzk::WindowsHidBus bus;
-  wzk::ui::win32::Win32Platform platform(instance);
-  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  // No sleep, log-off or shutdown while a run writes the controller.
+  wzk::ExecutionStateGuard awake;
+  wzk::ShutdownBlock noShutdown;
+  wzk::RunGuards guards{&awake, &noShutdown};
+  wzk::ui::win32::Win32Platform platform(instance, &noShutdown);
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, &guards);
   app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
   app.InitInstance();  // false once the window has closed: there is no message loop to run
   return 0;

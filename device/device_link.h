@@ -26,7 +26,9 @@ class DeviceLink {
   // Writes all 65 bytes of the output buffer. False also when no device is held.
   bool WriteReport();
   // Reads one input report, waiting at most READ_LIMIT. On failure the input
-  // buffer keeps the previous report.
+  // buffer keeps the previous report, and a reply that still comes within one
+  // more READ_LIMIT is thrown away before this returns, so that each later
+  // read answers the request written just before it.
   bool ReadReport();
   void CloseDevice() { m_port.reset(); }
   bool HoldsDevice() const { return m_port != nullptr; }

@@ -27,7 +27,17 @@ class HidPort {  // one open HID interface; destroying it closes it
   virtual bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) = 0;
   virtual bool Write(const Report& report) = 0;  // one whole 65-byte output report
   virtual bool Read(Report& report) = 0;         // one whole input report, waiting at most READ_LIMIT
+  // Throws away replies that came after a read had given up on them, so that
+  // none is taken for the answer to a later request: waits at most the read
+  // limit for the first, then takes only what has already arrived, at most
+  // LATE_REPLIES_MAX reports. Returns how many were thrown away.
+  virtual int DropLateReplies() = 0;
 };
+
+// Bounds one drop of late replies: a device that keeps sending reports must
+// not hold the caller for good. Far more than the one reply a failed read can
+// leave behind, and as many as a HID driver's input queue holds by default.
+inline constexpr int LATE_REPLIES_MAX = 64;
 
 class HidBus {  // the HID interfaces present now
  public:

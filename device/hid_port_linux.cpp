@@ -30,12 +30,26 @@ bool LinuxHidPort::Write(const Report& report) {
   return hid_write(m_device, report.data(), report.size()) >= 0;
 }
 
+int LinuxHidPort::ReadLimitMs() const {
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(m_readLimit.count(), 0, INT_MAX));
+}
+
 bool LinuxHidPort::Read(Report& report) {
   HidrawInput raw{};
-  const auto limit = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
-      m_readLimit.count(), 0, INT_MAX));
-  const int result = hid_read_timeout(m_device, raw.data(), raw.size(), limit);
+  const int result = hid_read_timeout(m_device, raw.data(), raw.size(), ReadLimitMs());
   return ReportFromHidrawRead(result, raw, report);
+}
+
+int LinuxHidPort::DropLateReplies() {
+  HidrawInput raw{};
+  int dropped = 0;
+  // The first wait gives a late reply one more read limit; after it, only
+  // what is already queued (0 ms: hidapi does not block).
+  for (int wait = ReadLimitMs(); dropped < LATE_REPLIES_MAX; wait = 0) {
+    if (hid_read_timeout(m_device, raw.data(), raw.size(), wait) <= 0) break;
+    ++dropped;
+  }
+  return dropped;
 }
 
 }  // namespace wzk

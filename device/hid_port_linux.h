@@ -32,8 +32,12 @@ class LinuxHidPort : public HidPort {
   bool Write(const Report& report) override;
   // Waits at most the read limit; a timeout fails like an error.
   bool Read(Report& report) override;
+  // hidraw keeps every input report of the open node until it is read.
+  int DropLateReplies() override;
 
  private:
+  int ReadLimitMs() const;
+
   hid_device* m_device;
   std::optional<UsbIds> m_listedIds;
   std::chrono::milliseconds m_readLimit;

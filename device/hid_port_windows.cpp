@@ -94,4 +94,16 @@ bool WindowsHidPort::Read(Report& report) {
   return true;
 }
 
+int WindowsHidPort::DropLateReplies() {
+  Report buffer{};
+  int dropped = 0;
+  // The first wait gives a late reply one more read limit; after it, only
+  // what the driver has already queued (a 0 ms wait).
+  for (auto wait = m_readLimit; dropped < LATE_REPLIES_MAX; wait = std::chrono::milliseconds(0)) {
+    if (!Transfer(m_handle, Direction::READ, buffer, wait)) break;
+    ++dropped;
+  }
+  return dropped;
+}
+
 }  // namespace wzk

@@ -39,6 +39,8 @@ class WindowsHidPort : public HidPort {
   // False when no whole 65-byte report arrives within the read limit; the
   // report is then left as it was, and the cancelled read writes nothing later.
   bool Read(Report& report) override;
+  // The HID driver queues input reports on the handle until they are read.
+  int DropLateReplies() override;
 
   std::chrono::milliseconds ReadLimit() const { return m_readLimit; }
   std::chrono::milliseconds WriteLimit() const { return m_writeLimit; }

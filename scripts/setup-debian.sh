@@ -15,6 +15,9 @@ PACKAGES=(
   # (a bare machine may have no font at all), and the virtual X server and
   # screen grabber that the screenshot scripts use
   fonts-liberation x11-utils imagemagick
+  # The logind inhibitor lock over D-Bus (sd-bus), and its test against a
+  # mock logind on a private bus
+  libsystemd-dev python3-dbusmock dbus-daemon
 )
 
 missing=()

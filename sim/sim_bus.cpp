@@ -23,6 +23,7 @@ class SimPort : public HidPort {
   }
   bool Write(const Report& report) override { return m_device->Write(m_generation, report); }
   bool Read(Report& report) override { return m_device->Read(m_generation, report); }
+  int DropLateReplies() override { return m_device->DropLateReplies(m_generation); }
 
  private:
   std::shared_ptr<SimDevice> m_device;

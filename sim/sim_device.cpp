@@ -1,5 +1,6 @@
 #include "sim/sim_device.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace wzk::sim {
@@ -68,7 +69,10 @@ void SimDevice::SetPlugged(bool plugged) {
 
 void SimDevice::Receive(const Report&) {}
 
-void SimDevice::QueueReply(const Report& reply) { m_replies.push_back(reply); }
+void SimDevice::QueueReply(const Report& reply) {
+  const auto now = std::chrono::steady_clock::now();
+  m_replies.push_back({reply, now, m_replies.empty() ? now : std::max(now, m_replies.back().due)});
+}
 
 void SimDevice::NoteMisuse(std::string what) { m_misuse.push_back(std::move(what)); }
 
@@ -130,46 +134,78 @@ bool SimDevice::Read(std::uint64_t generation, Report& report) {
     NoteMisuse("two threads transferring at once");
   }
   bool ok = false;
-  bool timesOut = false;
-  std::chrono::milliseconds timeout;
+  std::chrono::steady_clock::time_point until = start;  // when the read returns
   {
     auto lock = Lock();
-    timeout = m_replyTimeout;
+    until = start + m_replyTimeout;  // unless a reply comes sooner
     if (m_plugged && generation == m_generation) {
       ++m_planReads;
       CheckThread();
       if (m_replies.empty()) {
         NoteMisuse("a reply was read that nothing asked for");
-        timesOut = true;
-      } else {
-        Report reply = m_replies.front();
+      } else if (m_faults.timeoutReads.count(m_planReads) != 0) {
+        m_replies.pop_front();  // lost on the way
+      } else if (m_faults.lateReads.count(m_planReads) != 0) {
+        // Comes after the read has given up; later replies queue behind it.
+        auto due = std::max(m_replies.front().requested + m_faults.lateBy, until);
+        for (auto& waiting : m_replies) due = waiting.due = std::max(waiting.due, due);
+      } else if (m_replies.front().due <= until) {
+        Report reply = m_replies.front().report;
+        until = std::max(m_replies.front().due, start + m_latency);
         m_replies.pop_front();
-        if (m_faults.timeoutReads.count(m_planReads) != 0) {
-          timesOut = true;
-        } else {
-          if (m_faults.garbleReads.count(m_planReads) != 0) {
-            for (std::size_t i = 1; i < reply.size(); ++i) {
-              m_noise ^= m_noise << 13;
-              m_noise ^= m_noise >> 7;
-              m_noise ^= m_noise << 17;
-              reply[i] = static_cast<std::uint8_t>(m_noise >> 24);
-            }
+        if (m_faults.garbleReads.count(m_planReads) != 0) {
+          for (std::size_t i = 1; i < reply.size(); ++i) {
+            m_noise ^= m_noise << 13;
+            m_noise ^= m_noise >> 7;
+            m_noise ^= m_noise << 17;
+            reply[i] = static_cast<std::uint8_t>(m_noise >> 24);
           }
-          report = reply;
-          ++m_reads;
-          ok = true;
         }
+        report = reply;
+        ++m_reads;
+        ok = true;
       }
       CountTransfer();
+    } else {
+      until = start + m_latency;  // a dead handle fails at once
     }
     if (m_recording) m_transfers.push_back({Transfer::READ, report, ok, std::this_thread::get_id()});
   }
-  if (timesOut)
-    std::this_thread::sleep_for(timeout);
-  else
-    Pace(start);
+  std::this_thread::sleep_until(until);
   m_inCall.fetch_sub(1);
   return ok;
+}
+
+int SimDevice::DropLateReplies(std::uint64_t generation) {
+  const auto start = std::chrono::steady_clock::now();
+  if (m_inCall.fetch_add(1) > 0) {
+    auto lock = Lock();
+    NoteMisuse("two threads transferring at once");
+  }
+  int dropped = 0;
+  std::chrono::steady_clock::time_point until = start;
+  {
+    auto lock = Lock();
+    until = start + m_replyTimeout;
+    if (m_plugged && generation == m_generation) {
+      // The first within the read limit, then whatever has come by then.
+      if (!m_replies.empty() && m_replies.front().due <= until) {
+        until = std::max(m_replies.front().due, start);
+        while (!m_replies.empty() && m_replies.front().due <= until && dropped < LATE_REPLIES_MAX) {
+          if (m_recording)
+            m_transfers.push_back({Transfer::DROP, m_replies.front().report, true, std::this_thread::get_id()});
+          m_replies.pop_front();
+          ++dropped;
+        }
+      }
+    } else {
+      until = start;
+    }
+    if (dropped == 0 && m_recording) m_transfers.push_back({Transfer::DROP, Report{}, false, std::this_thread::get_id()});
+  }
+  std::this_thread::sleep_until(until);
+  m_inCall.fetch_sub(1);
+  return dropped;
 }
 
 }  // namespace wzk::sim

@@ -19,8 +19,9 @@
 namespace wzk::sim {
 
 struct Transfer {
-  enum Kind { WRITE, READ } kind;
-  Report report;  // written, or delivered (unchanged on a failed read)
+  // DROP: the host threw away a late reply (ok) or found none to throw away.
+  enum Kind { WRITE, READ, DROP } kind;
+  Report report;  // written, delivered or thrown away (unchanged on a failed read)
   bool ok;
   std::thread::id thread;
 };
@@ -30,6 +31,10 @@ struct FaultPlan {
   std::set<std::uint64_t> failWrites{};  // the n-th write fails and reaches nothing
   std::set<std::uint64_t> timeoutReads{};  // the n-th read gets no reply (it is lost) and times out
   std::set<std::uint64_t> garbleReads{};  // the n-th read delivers noise in bytes 1-64
+  // The n-th read's reply comes lateBy after its request, and never before
+  // the read has given up: the read times out and the reply waits in the queue.
+  std::set<std::uint64_t> lateReads{};
+  std::chrono::milliseconds lateBy{0};
   std::uint64_t vanishAfter = 0;         // unplugged after this many transfers; 0 = never
 };
 
@@ -66,6 +71,7 @@ class SimDevice {
   void NoteClosed() { --m_openHandles; }
   bool Write(std::uint64_t generation, const Report& report);
   bool Read(std::uint64_t generation, Report& report);
+  int DropLateReplies(std::uint64_t generation);
 
  protected:
   // Called with the device's lock held for every report that arrives.
@@ -100,7 +106,14 @@ class SimDevice {
   bool m_recording = true;
   std::vector<Transfer> m_transfers;
   std::vector<std::string> m_misuse;
-  std::deque<Report> m_replies;
+  // A reply leaves the controller at `due`; the loader serves requests in
+  // order, so no reply is due before the one queued ahead of it.
+  struct Reply {
+    Report report;
+    std::chrono::steady_clock::time_point requested;
+    std::chrono::steady_clock::time_point due;
+  };
+  std::deque<Reply> m_replies;
   std::thread::id m_exchangeOwner;
   FaultPlan m_faults;
   std::uint64_t m_noise = 1;

@@ -31,6 +31,10 @@ constexpr std::uint64_t ChecksumRequest(std::uint64_t b) { return 20 + 19 * b; }
 constexpr std::uint64_t ChecksumReply(std::uint64_t b) { return 4 + 3 * b; }
 constexpr std::uint64_t FINAL_VERSION_WRITE = 1066;
 
+bool IsCommandReport(const Report& r) {
+  return r[1] == 0xA5 && r[3] == 0x5A && r[4] == static_cast<std::uint8_t>(r[2] ^ 0xFF);
+}
+
 struct UpdateFixture : ::testing::Test {
   SimBus bus;
   std::shared_ptr<SimLoader> loader;
@@ -191,6 +195,66 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
   }
 }
 
+// A reply that comes after the read gave up on it must not be taken for the
+// answer to a later request: the link throws it away before writing again.
+TEST_F(UpdateFixture, LateReplyAtEachKindOfReadIsThrownAwayBeforeTheNextRequest) {
+  constexpr std::uint64_t FINAL_VERSION_REPLY = 170;
+  const struct {
+    const char* name;
+    std::uint64_t read;  // the read whose reply comes late
+    Command code;        // the request it answers
+    bool written;        // the run's outcome
+    const char* text;    // its message
+  } cases[] = {
+      {"first version reply", 1, CMD_VERSION_READ, true,
+       "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223"},
+      {"erase reply of block 49", ChecksumReply(49) - 2, CMD_ROM_ERASE, true,
+       "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223"},
+      {"write reply of block 50", ChecksumReply(50) - 1, CMD_ROM_WRITE, true,
+       "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223"},
+      // An unread checksum verifies nothing; the late one is thrown away
+      // before whatever the link sends next.
+      {"checksum reply of block 51", ChecksumReply(51), CMD_CHECKSUM_READ, false, "Checksum error!"},
+      // The release shown is the one read before the run.
+      {"final version reply", FINAL_VERSION_REPLY, CMD_VERSION_READ, true,
+       "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0221"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBus freshBus;
+    loader = std::make_shared<SimLoader>(0x0221);
+    loader->SetReplyTimeout(SHORT_TIMEOUT);
+    freshBus.Plug(loader);
+    DeviceLink freshLink(freshBus);
+    ASSERT_TRUE(freshLink.FindDevice());
+    g_deviceVersion = 0x0221;
+    loader->SetFaults(FaultPlan{.lateReads = {c.read}, .lateBy = SHORT_TIMEOUT + std::chrono::milliseconds(1)});
+    RecordingView v;
+    EXPECT_EQ(RunUpdate(freshLink, CarriedFirmware(), v, run), c.written);
+    ASSERT_EQ(v.messages.size(), 1u);
+    EXPECT_EQ(v.messages[0].text, c.text);
+    // What the link sends next is answered by its own reply.
+    ASSERT_TRUE(QueryVersion(freshLink));
+    EXPECT_EQ(g_deviceVersion.load(), 0x0223u);
+
+    const auto transfers = loader->Transfers();
+    int dropped = 0;
+    Command lastRequest = CMD_KEEP_ALIVE;
+    for (const auto& t : transfers) {
+      if (t.kind == Transfer::WRITE && IsCommandReport(t.report)) lastRequest = static_cast<Command>(t.report[2]);
+      if (t.kind == Transfer::READ && t.ok) {
+        ASSERT_EQ(t.report[2], lastRequest) << "a reply taken for the answer to a later request";
+      }
+      if (t.kind == Transfer::DROP && t.ok) {
+        ++dropped;
+        EXPECT_EQ(t.report[2], c.code);
+      }
+    }
+    EXPECT_EQ(dropped, 1);
+    EXPECT_TRUE(loader->Misuse().empty()) << loader->Misuse().front();
+  }
+}
+
 TEST(SuccessTextTest, EightHexDigitsOfTheTotalAndFourOfTheRelease) {
   EXPECT_EQ(SuccessText(0x5, 0x223), "Update and Verify OK!\nCheckSum:0x00000005\nRelease:0x0223");
   EXPECT_EQ(SuccessText(0xFFFFFFFF, 0xA05), "Update and Verify OK!\nCheckSum:0xFFFFFFFF\nRelease:0x0A05");
@@ -210,13 +274,16 @@ TEST(NoFalseSuccessTest, RandomFaults) {
     FaultPlan plan;
     const auto faults = pick(4) - 1;  // 0 to 3 faults; some runs get none
     for (std::uint64_t i = 0; i < faults; ++i) {
-      switch (pick(4)) {
+      switch (pick(5)) {
         case 1: plan.failWrites.insert(pick(1066)); break;
         case 2: plan.timeoutReads.insert(pick(170)); break;
         case 3: plan.garbleReads.insert(pick(170)); break;
         case 4: plan.vanishAfter = pick(1236); break;
+        case 5: plan.lateReads.insert(pick(170)); break;
       }
     }
+    // Late by one to two read limits after the request: after the read gave up.
+    plan.lateBy = SHORT_TIMEOUT + std::chrono::milliseconds(pick(2));
     SimBus bus;
     auto loader = std::make_shared<SimLoader>(0x0221);
     loader->SetReplyTimeout(SHORT_TIMEOUT);
@@ -229,6 +296,19 @@ TEST(NoFalseSuccessTest, RandomFaults) {
     const auto start = std::chrono::steady_clock::now();
     const bool ok = RunUpdate(link, CarriedFirmware(), view, run);
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Every reply taken (unless garbled on purpose) answers the request just written.
+    {
+      std::uint64_t readIndex = 0;
+      int lastRequest = -1;
+      for (const auto& t : loader->Transfers()) {
+        if (t.kind == Transfer::WRITE && t.ok && IsCommandReport(t.report)) lastRequest = t.report[2];
+        if (t.kind != Transfer::READ) continue;
+        ++readIndex;
+        if (t.ok && plan.garbleReads.count(readIndex) == 0) {
+          ASSERT_EQ(t.report[2], lastRequest) << "read " << readIndex << " took an earlier request's reply";
+        }
+      }
+    }
     ASSERT_EQ(view.messages.size(), 1u);
     const bool saidOk = view.messages[0].text.rfind("Update and Verify OK!", 0) == 0;
     ASSERT_EQ(saidOk, ok);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wzk {
@@ -130,6 +131,42 @@ TEST_F(PipePortTest, ReadThatTimesOutFailsWithinItsLimitAndLeavesNothingBehind) 
   EXPECT_EQ(report, previous);
   ASSERT_TRUE(m_port->Read(report));
   EXPECT_EQ(report, late);
+}
+
+// Replies that came after a read gave up are thrown away, waiting at most one
+// read limit for the first; what the controller sends afterwards is read.
+TEST_F(PipePortTest, LateRepliesAreDroppedAndTheNextReplyIsRead) {
+  const struct {
+    const char* name;
+    int queued;   // reports already there
+    bool during;  // one more comes while the drop waits
+    int dropped;
+  } cases[] = {{"none comes", 0, false, 0}, {"one comes while it waits", 0, true, 1},
+               {"three were queued", 3, false, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < c.queued; ++i) ServerSends(Numbered(static_cast<std::uint8_t>(10 + i)));
+    std::thread late;
+    if (c.during) {
+      late = std::thread([&] {
+        std::this_thread::sleep_for(TEST_LIMIT / 4);
+        ServerSends(Numbered(20));
+      });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_port->DropLateReplies(), c.dropped);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (late.joinable()) late.join();
+    if (c.dropped == 0) {
+      EXPECT_GE(elapsed, TEST_LIMIT - TIMER_TICK) << "waited a read limit for a late reply";
+    }
+    EXPECT_LT(elapsed, TEST_LIMIT + TIMEOUT_SLACK);
+
+    ServerSends(Numbered(99));
+    Report report{};
+    ASSERT_TRUE(m_port->Read(report));
+    EXPECT_EQ(report, Numbered(99)) << "the reply sent after the drop";
+  }
 }
 
 TEST_F(PipePortTest, WriteThatCannotGoOutFailsWithinItsLimitAndIsWithdrawn) {

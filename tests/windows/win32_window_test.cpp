@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -27,6 +28,8 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 #include "support/window_test_timings.h"
+#include "system/execution_state_windows.h"
+#include "system/shutdown_block_windows.h"
 #include "ui/dialog_template.h"
 #include "ui/update_firmware_app.h"
 #include "ui/win32/win32_dialog_template.h"
@@ -199,6 +202,7 @@ class HeldUpdateBus : public HidBus {
       return m_port->Write(report);
     }
     bool Read(Report& report) override { return m_port->Read(report); }
+    int DropLateReplies() override { return m_port->DropLateReplies(); }
 
    private:
     HeldUpdateBus& m_owner;
@@ -219,9 +223,44 @@ class HeldUpdateBus : public HidBus {
   bool m_released = false;
 };
 
+// What the run guards asked of Windows, in order, from whichever thread.
+class GuardCalls {
+ public:
+  static void Add(std::string call) {
+    std::lock_guard lock(s_mutex);
+    s_calls.push_back(std::move(call));
+  }
+  static std::vector<std::string> Taken() {
+    std::lock_guard lock(s_mutex);
+    return s_calls;
+  }
+  static EXECUTION_STATE WINAPI SetState(EXECUTION_STATE state) {
+    char text[32];
+    std::snprintf(text, sizeof text, "state %08lX", static_cast<unsigned long>(state));
+    Add(text);
+    return ES_CONTINUOUS;
+  }
+  static BOOL WINAPI CreateReason(HWND window, LPCWSTR reason) {
+    s_reasonWindow = window;
+    Add(std::wstring(reason) == L"Updating the controller's firmware" ? "reason shown" : "another reason");
+    return TRUE;
+  }
+  static BOOL WINAPI DestroyReason(HWND window) {
+    Add(window == s_reasonWindow ? "reason withdrawn" : "reason withdrawn from another window");
+    return TRUE;
+  }
+
+ private:
+  static inline std::mutex s_mutex;
+  static inline std::vector<std::string> s_calls;
+  static inline std::atomic<HWND> s_reasonWindow{nullptr};
+};
+
 class Win32WindowTest : public ::testing::Test {
  protected:
-  win32::Win32Platform platform;
+  ShutdownBlock shutdownBlock{{&GuardCalls::CreateReason, &GuardCalls::DestroyReason}};
+  win32::Win32Platform platform{GetModuleHandleA(nullptr), &shutdownBlock};
+  RunGuard* runGuard = nullptr;  // given to the application, if a test sets one
   SimBus sim;
   HeldUpdateBus bus{sim};
   std::thread ui;
@@ -234,7 +273,7 @@ class Win32WindowTest : public ::testing::Test {
     ended = false;
     ui = std::thread([this, timings] {
       uiThread = GetCurrentThreadId();
-      CUpdateFirmwareApp app(platform, bus, CarriedFirmware(), timings);
+      CUpdateFirmwareApp app(platform, bus, CarriedFirmware(), timings, runGuard);
       app.SetNotice(notice);
       EXPECT_FALSE(app.InitInstance()) << "the process ends when the window does";
       ended = true;
@@ -494,6 +533,46 @@ TEST_F(Win32WindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
       EXPECT_EQ(Describe(ClientRect(main, control)), Describe(Pixels(main, c.x, c.y, c.width, c.height))) << c.id;
     }
   }
+}
+
+// Windows asks the main window before a log-off or shutdown; during a run the
+// answer is no and the reason stands on the window, and the thread keeps the
+// system awake. Before and after a run nothing is held back.
+TEST_F(Win32WindowTest, NoSleepOrEndOfSessionWhileARunWrites) {
+  ExecutionStateGuard awake(&GuardCalls::SetState);
+  RunGuards guards{&awake, &shutdownBlock};
+  runGuard = &guards;
+  Start();
+  auto loader = PlugLoader(0x0221);
+  ASSERT_TRUE(Identified());
+  const auto mayEndSession = [&] {
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer), 0);
+    return answer != 0;
+  };
+  EXPECT_TRUE(mayEndSession()) << "before a run";
+  EXPECT_TRUE(GuardCalls::Taken().empty());
+
+  loader->SetLatency(1ms);  // a run long enough to be asked during it
+  PostMessageA(Item(ID_UPDATE_BUTTON), BM_CLICK, 0, 0);
+  std::optional<bool> duringRun;
+  std::vector<std::string> callsDuringRun;
+  ASSERT_TRUE(WaitFor([&] {
+    DWORD_PTR pos = 0;
+    SendMessageTimeoutA(Item(ID_PROGRESS_BAR), PBM_GETPOS, 0, 0, SMTO_NORMAL, 5000, &pos);
+    if (pos < 1 || pos > 50) return false;
+    duringRun = mayEndSession();
+    callsDuringRun = GuardCalls::Taken();
+    return true;
+  }, 20s)) << "the run was never seen between its first and last blocks";
+  EXPECT_EQ(duringRun, false);
+  EXPECT_EQ(callsDuringRun, (std::vector<std::string>{"state 80000001", "reason shown"}));
+
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = ThreadDialog(uiThread, "OK")) != nullptr; }, 20s));
+  EXPECT_TRUE(mayEndSession()) << "while the outcome is shown";
+  EXPECT_EQ(GuardCalls::Taken(),
+            (std::vector<std::string>{"state 80000001", "reason shown", "reason withdrawn", "state 80000000"}));
 }
 
 TEST_F(Win32WindowTest, SystemCommands0x10To0x1FOpenTheAboutBoxOverTheRunningWindow) {

@@ -32,12 +32,14 @@ LPARAM PackRange(int low, int high) {
 
 }  // namespace
 
-Win32DialogWindow::Win32DialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND owner)
+Win32DialogWindow::Win32DialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND owner,
+                                     EndSessionGate* endSession)
     : m_instance(instance),
       m_template(dialog),
       m_templateWidth(dialog.width),
       m_templateHeight(dialog.height),
-      m_owner(owner) {}
+      m_owner(owner),
+      m_endSession(endSession) {}
 
 Win32DialogWindow::~Win32DialogWindow() {
   if (m_smallIcon) DestroyIcon(m_smallIcon);
@@ -61,6 +63,7 @@ INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM w
     SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
     self->m_hwnd = hwnd;
     self->m_posted.Open(hwnd);
+    if (self->m_endSession) self->m_endSession->SetWindow(hwnd);
   } else {
     self = reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
   }
@@ -111,7 +114,15 @@ INT_PTR Win32DialogWindow::Dispatch(UINT message, WPARAM wParam) {
         result = FALSE;
       }
       break;
+    case WM_QUERYENDSESSION:
+      // Sent, not posted: answered also while a run pumps between blocks.
+      if (m_endSession)
+        SetWindowLongPtrA(m_hwnd, DWLP_MSGRESULT, m_endSession->MayEndSession() ? TRUE : FALSE);
+      else
+        result = FALSE;
+      break;
     case WM_DESTROY:
+      if (m_endSession) m_endSession->SetWindow(nullptr);
       m_posted.Close();
       result = FALSE;
       break;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/dialog_layer.h"
+#include "ui/win32/end_session_gate.h"
 #include "ui/win32/posted_changes.h"
 #include "ui/win32/win32_dialog_template.h"
 
@@ -17,8 +18,10 @@ namespace wzk::ui::win32 {
 
 class Win32DialogWindow : public DialogWindow {
  public:
-  // `instance` holds the icon resources; `owner` is disabled while this one runs.
-  Win32DialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND owner);
+  // `instance` holds the icon resources; `owner` is disabled while this one
+  // runs; `endSession`, if given, answers WM_QUERYENDSESSION for this window.
+  Win32DialogWindow(HINSTANCE instance, const DialogTemplate& dialog, HWND owner,
+                    EndSessionGate* endSession = nullptr);
   ~Win32DialogWindow() override;
   Win32DialogWindow(const Win32DialogWindow&) = delete;
   Win32DialogWindow& operator=(const Win32DialogWindow&) = delete;
@@ -80,6 +83,7 @@ class Win32DialogWindow : public DialogWindow {
   const Win32DialogTemplate m_template;
   const int m_templateWidth, m_templateHeight;  // dialog units
   const HWND m_owner;
+  EndSessionGate* const m_endSession;
   HWND m_hwnd = nullptr;
   DialogEvents* m_events = nullptr;
   Handling* m_handling = nullptr;  // the innermost message being handled
