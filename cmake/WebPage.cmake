@@ -6,9 +6,12 @@ configure_file(${PROJECT_SOURCE_DIR}/web/page.css ${WZK_SITE_DIR}/page.css COPYO
 configure_file(${PROJECT_SOURCE_DIR}/resources/icon/wzk6804-update-48.png ${WZK_SITE_DIR}/icon.png COPYONLY)
 
 # wzk_add_page(<target> OUTPUT <name> KIND updater|demo TITLE <text> INTRO <text>
-#              [NOTICE <text>] FIRMWARE <library> SOURCES <files...> LIBS <targets...>)
+#              [NOTICE <text>] THREADS <n> FIRMWARE <library> SOURCES <files...> LIBS <targets...>)
+# THREADS: the program's threads that start with the page (its UI thread
+# included); each is a worker made and loaded before main() runs, so no more
+# than that. A thread started later gets a worker of its own then.
 function(wzk_add_page target)
-  cmake_parse_arguments(ARG "" "OUTPUT;KIND;TITLE;INTRO;NOTICE;FIRMWARE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUTPUT;KIND;TITLE;INTRO;NOTICE;THREADS;FIRMWARE" "SOURCES;LIBS" ${ARGN})
   set(WZK_PAGE_KIND ${ARG_KIND})
   set(WZK_PAGE_TITLE ${ARG_TITLE})
   set(WZK_PAGE_INTRO ${ARG_INTRO})
@@ -30,11 +33,11 @@ function(wzk_add_page target)
     RUNTIME_OUTPUT_DIRECTORY ${WZK_SITE_DIR}
     LINK_DEPENDS "${shell};${PROJECT_SOURCE_DIR}/device/hid_bus_web.js;${PROJECT_SOURCE_DIR}/ui/web/web_dialog.js")
   # The program's main() runs on a worker (its UI thread), with the monitor
-  # on another; the pool is made at load so that no thread waits for one.
+  # on another; the page's own thread stays free for the browser.
   target_link_options(${target} PRIVATE
     "SHELL:--shell-file ${shell}"
     -sPROXY_TO_PTHREAD=1
-    -sPTHREAD_POOL_SIZE=4
+    -sPTHREAD_POOL_SIZE=${ARG_THREADS}
     -sINITIAL_MEMORY=33554432
     -sENVIRONMENT=web,worker
     # Emscripten 3.1.6 calls its HTML minifier with a malformed command line

@@ -44,6 +44,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if not (wants_gzip and ext in COMPRESSED_TYPES and os.path.isfile(path)):
             return super().do_GET()
         mtime = os.path.getmtime(path)
+        last_modified = self.date_time_string(int(mtime))
+        if self.headers.get("If-Modified-Since") == last_modified:
+            self.send_response(304)
+            self.end_headers()
+            return None
         cached = self._gzipped.get(path)
         if cached is None or cached[0] != mtime:
             with open(path, "rb") as f:
@@ -55,6 +60,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Encoding", "gzip")
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Vary", "Accept-Encoding")
+        self.send_header("Last-Modified", last_modified)
         self.end_headers()
         self.wfile.write(body)
 

@@ -243,6 +243,7 @@ const site = siteFromArgs();
 server = await serve(site);
 browser = await launch();
 let failed = 0;
+process.on('exit', () => server.stop());
 for (const t of tests) {
   const start = Date.now();
   try {
