@@ -21,8 +21,9 @@
   const state = { granted: [], requests: [] };
 
   class FakeDevice extends EventTarget {
-    constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804' } = {}) {
+    constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0 } = {}) {
       super();
+      this.delay = delay;  // ms before a reply arrives
       this.vendorId = VENDOR;
       this.productId = PRODUCT;
       this.productName = name;
@@ -73,7 +74,7 @@
         event.reportId = 0;
         event.data = new DataView(r.buffer);
         this.dispatchEvent(event);
-      }, 0);
+      }, this.delay);
     }
     receive(r) {
       if (this.receiving && this.received.length < BLOCK && !isCommand(r)) {

@@ -9,6 +9,7 @@
 //
 //   node measure.mjs [site folder]     (default: build/web-test/site)
 import { existsSync } from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { ID, control, launch, serve, siteFromArgs } from './support.mjs';
 
@@ -19,24 +20,32 @@ const site = siteFromArgs();
 const server = await serve(site);
 const browser = await launch();
 
+// The bytes that one fresh load of `file` costs: every file the browser asked
+// for (workers' scripts included), once each, fetched as a browser fetches it
+// (gzip accepted), headers and bodies.
 async function pageSize(file) {
   const context = await browser.newContext();
   const page = await context.newPage();
-  const responses = [];
-  page.on('requestfinished', async (request) => responses.push(request));
+  const urls = new Set();
+  context.on('request', (request) => urls.add(request.url()));
   await page.goto(server.url + file);
   await page.waitForSelector('body[data-window-shown="yes"]');
   await page.waitForTimeout(500);
-  let transferred = 0, body = 0;
-  const files = [];
-  for (const request of responses) {
-    const sizes = await request.sizes();
-    transferred += sizes.responseBodySize + sizes.responseHeadersSize;
-    body += sizes.responseBodySize;
-    files.push(`${path.basename(new URL(request.url()).pathname)} ${sizes.responseBodySize}`);
-  }
   await context.close();
-  return { transferred, body, files };
+  let transferred = 0;
+  const files = [];
+  for (const url of urls) {
+    const { head, body } = await new Promise((resolve, reject) => {
+      http.get(url, { headers: { 'Accept-Encoding': 'gzip, deflate, br' } }, (res) => {
+        let bytes = 0;
+        res.on('data', (chunk) => { bytes += chunk.length; });
+        res.on('end', () => resolve({ head: Object.entries(res.headers).reduce((n, [k, v]) => n + k.length + String(v).length + 4, 17), body: bytes }));
+      }).on('error', reject);
+    });
+    transferred += head + body;
+    files.push(`${path.basename(new URL(url).pathname)} ${body}`);
+  }
+  return { transferred, files };
 }
 
 async function timeToWindow(file) {
@@ -99,7 +108,7 @@ try {
 for (const file of ['index.html', 'demo.html']) {
   if (!existsSync(path.join(site, file))) continue;
   const size = await pageSize(file);
-  console.log(`${file}: ${size.transferred} bytes transferred (${size.body} of bodies, gzip) — ${size.files.join(', ')}`);
+  console.log(`${file}: ${size.transferred} bytes transferred, gzip, headers included — ${size.files.join(', ')}`);
   console.log(`${file}: window shown ${fmt(await timeToWindow(file))} ms after navigation (median of ${RUNS})`);
 }
 const u = await updateAgainstBareLoop();

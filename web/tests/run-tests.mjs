@@ -212,6 +212,22 @@ test('a second click during a run starts nothing', async () => {
   assert.equal(reports.filter((r) => r[2] === ERASE && r[9] === 0).length, 1, 'block 0 erased once');
 });
 
+test('leaving the page during a run asks first, and the run goes on', async () => {
+  const page = await openPage('index.html');
+  // Slow replies, so that the run is surely still going when the page is left.
+  await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221, delay: 4 }));
+  await waitValue(page, ID.DEVICE_VERSION, 'V2.21');
+  const asked = [];
+  page.on('dialog', (d) => { asked.push(d.type()); d.dismiss(); });
+  await page.click(control(ID.UPDATE));
+  await page.waitForSelector('html.wzk-busy');
+  await page.close({ runBeforeUnload: true });
+  await page.waitForTimeout(500);
+  assert.deepEqual(asked, ['beforeunload']);
+  assert.equal(page.isClosed(), false, 'the page stays while the run goes on');
+  assert.equal((await messageBox(page, 60000)).caption, 'OK', 'the run went on to its end');
+});
+
 test('keep-alives every 200 ms while idle, none during a run', async () => {
   const page = await openPage('index.html');
   await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
@@ -244,7 +260,10 @@ server = await serve(site);
 browser = await launch();
 let failed = 0;
 process.on('exit', () => server.stop());
-for (const t of tests) {
+// WZK_WEB_TESTS=<words>: only the tests whose names contain them.
+const only = process.env.WZK_WEB_TESTS;
+const chosen = tests.filter((x) => !only || x.name.includes(only));
+for (const t of chosen) {
   const start = Date.now();
   try {
     await t.fn();
@@ -257,5 +276,5 @@ for (const t of tests) {
 }
 await browser.close();
 server.stop();
-console.log(failed ? `${failed} of ${tests.length} failed` : `all ${tests.length} passed`);
+console.log(failed ? `${failed} of ${chosen.length} failed` : `all ${chosen.length} passed`);
 process.exit(failed ? 1 : 0);
