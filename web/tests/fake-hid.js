@@ -21,8 +21,9 @@
   const state = { granted: [], requests: [] };
 
   class FakeDevice extends EventTarget {
-    constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0 } = {}) {
+    constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0, silent = false } = {}) {
       super();
+      this.silent = silent;  // takes every report and never answers
       this.delay = delay;  // ms before a reply arrives
       this.vendorId = VENDOR;
       this.productId = PRODUCT;
@@ -63,6 +64,7 @@
       return s[0] === 0x56 && s[1] === 0x52 ? (s[2] << 8 | s[3]) : 0;
     }
     reply(code, fill) {
+      if (this.silent) return;
       const r = new Uint8Array(64);
       r.set([0xA5, code, 0x5A, code ^ 0xFF]);
       fill(r);

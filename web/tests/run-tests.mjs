@@ -94,11 +94,13 @@ test('the page is accessible: labelled read-only fields, a named bar, About from
   }
 });
 
-test('identification: a loader is shown with its version, other firmware as unknown', async () => {
+test('identification: a loader is shown with its version, other or silent firmware as unknown', async () => {
   const cases = [
     { device: { version: 0x0221 }, text: 'wzk6804', version: 'V2.21', update: true },
     { device: { version: 0x0A05 }, text: 'wzk6804', version: 'VA.05', update: true },
     { device: { marker: 0x0015 }, text: 'Unknown Device !', version: '', update: false },
+    // No reply at all: the read gives up at the read limit (1.5 s).
+    { device: { silent: true }, text: 'Unknown Device !', version: '', update: false },
   ];
   for (const c of cases) {
     const page = await openPage('index.html');
