@@ -9,3 +9,5 @@ for preset in linux asan tsan windows; do
   echo "=== ${preset}"
   cmake --workflow --preset "${preset}"
 done
+echo "=== web"
+scripts/test-web.sh

@@ -1,0 +1,52 @@
+# The web pages: each is <output>.html with its .js, .wasm and .worker.js,
+# written with the page's stylesheet and icon into one folder of static files
+# (build/<preset>/site) that any web server can serve, given two headers.
+set(WZK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+configure_file(${PROJECT_SOURCE_DIR}/web/page.css ${WZK_SITE_DIR}/page.css COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/resources/icon/wzk6804-update-48.png ${WZK_SITE_DIR}/icon.png COPYONLY)
+
+# wzk_add_page(<target> OUTPUT <name> KIND updater|demo TITLE <text> INTRO <text>
+#              [NOTICE <text>] THREADS <n> FIRMWARE <library> SOURCES <files...> LIBS <targets...>)
+# THREADS: the program's threads that start with the page (its UI thread
+# included); each is a worker made and loaded before main() runs, so no more
+# than that. A thread started later gets a worker of its own then.
+function(wzk_add_page target)
+  cmake_parse_arguments(ARG "" "OUTPUT;KIND;TITLE;INTRO;NOTICE;THREADS;FIRMWARE" "SOURCES;LIBS" ${ARGN})
+  set(WZK_PAGE_KIND ${ARG_KIND})
+  set(WZK_PAGE_TITLE ${ARG_TITLE})
+  set(WZK_PAGE_INTRO ${ARG_INTRO})
+  set(WZK_PAGE_NOTICE ${ARG_NOTICE})
+  if(ARG_NOTICE)
+    set(WZK_PAGE_NOTICE_HIDDEN "")
+  else()
+    set(WZK_PAGE_NOTICE_HIDDEN "hidden")
+  endif()
+  set(shell ${CMAKE_CURRENT_BINARY_DIR}/${ARG_OUTPUT}-shell.html)
+  configure_file(${PROJECT_SOURCE_DIR}/web/page.html.in ${shell} @ONLY)
+
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_FIRMWARE} ${ARG_LIBS})
+  wzk_warnings(${target})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${ARG_OUTPUT}
+    SUFFIX ".html"
+    RUNTIME_OUTPUT_DIRECTORY ${WZK_SITE_DIR}
+    LINK_DEPENDS "${shell};${PROJECT_SOURCE_DIR}/device/hid_bus_web.js;${PROJECT_SOURCE_DIR}/ui/web/web_dialog.js")
+  # The program's main() runs on a worker (its UI thread), with the monitor
+  # on another; the page's own thread stays free for the browser.
+  target_link_options(${target} PRIVATE
+    "SHELL:--shell-file ${shell}"
+    -sPROXY_TO_PTHREAD=1
+    -sPTHREAD_POOL_SIZE=${ARG_THREADS}
+    -sINITIAL_MEMORY=33554432
+    -sENVIRONMENT=web,worker
+    # Emscripten 3.1.6 calls its HTML minifier with a malformed command line
+    # (and Debian has no htmlmin): the page is small, it stays as written.
+    -sMINIFY_HTML=0
+    "-sEXPORTED_FUNCTIONS=_main,_malloc,_free")
+  if(ARG_FIRMWARE STREQUAL "wzk_firmware_standin")
+    message(STATUS "wzk6804: ${ARG_OUTPUT}.html carries the stand-in development image")
+  else()
+    message(STATUS "wzk6804: ${ARG_OUTPUT}.html carries ${WZK_HARDWARE_FIRMWARE}")
+  endif()
+endfunction()

@@ -1,0 +1,54 @@
+#pragma once
+// The HID bus of a web page: WebHID, which lives on the page's main thread
+// only. Every call here is made from a worker thread (the program's UI thread
+// or its monitor) and carried to the main thread; the reply comes back through
+// the completion functions below, which the page's script calls.
+//
+// WebHID has no report-ID byte in its buffers: a 64-byte sendReport(0, ...)
+// and a 64-byte inputreport event map onto the program's 65-byte Report, whose
+// byte 0 is the report ID (0x00).
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/hid_bus.h"
+
+namespace wzk {
+
+// How long the page may take to open a granted device or to hand a report to
+// the browser. Both are local to the computer (no reply from the controller
+// is involved), so the read limit is plenty; a browser that never answers
+// must not hold the window up for good.
+inline constexpr std::chrono::milliseconds WEBHID_CALL_LIMIT{1500};
+
+// Input reports kept per open device while nobody reads: as many as the
+// Linux kernel keeps for a hidraw node. Older ones give way to newer.
+inline constexpr std::size_t WEBHID_INPUT_QUEUE = 64;
+
+class WebHidBus : public HidBus {
+ public:
+  // Lists the devices the user has granted to this page (getDevices), in the
+  // browser's order; index 0 asks the browser afresh, later indices read the
+  // same listing.
+  std::optional<std::string> InterfacePath(std::uint32_t index) override;
+  std::unique_ptr<HidPort> Open(const std::string& path) override;
+
+ private:
+  std::vector<int> m_listed;  // the page's ids of the devices in the last listing
+};
+
+}  // namespace wzk
+
+// Called by the page's script on the main thread.
+extern "C" {
+// The browser's answer to request `token` (from the bus or a port).
+void wzk_webhid_complete(int token, int result);
+// An input report for open port `port`: 65 bytes, byte 0 the report ID.
+void wzk_webhid_input(int port, const std::uint8_t* report);
+// The device behind `port` was unplugged: reads fail from now on.
+void wzk_webhid_gone(int port);
+}

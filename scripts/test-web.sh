@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the web pages for the tests (the web-test preset: the updater page
+# carries the stand-in image) and runs the browser tests against them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-web.sh
+# Debian's emscripten finds its Node.js modules here when the node on the
+# path is not Debian's own.
+export NODE_PATH=/usr/share/nodejs
+cmake --preset web-test >/dev/null
+cmake --build --preset web-test
+node web/tests/run-tests.mjs build/web-test/site
