@@ -10,6 +10,7 @@ int main() {
   wzk::demo::DemoController controller;
   wzk::ui::web::WebPlatform platform;
   wzk::ui::CUpdateFirmwareApp app(platform, controller.Bus(), wzk::CarriedFirmware());
+  app.SetNotice(wzk::demo::DEMO_NOTICE);
   app.InitInstance();
   return 0;
 }

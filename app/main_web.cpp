@@ -4,12 +4,14 @@
 #include "device/hid_bus_web.h"
 #include "ui/update_firmware_app.h"
 #include "ui/web/web_platform.h"
+#include "update/carried_image.h"
 #include "update/firmware_package.h"
 
 int main() {
   wzk::WebHidBus bus;
   wzk::ui::web::WebPlatform platform;
   wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
   app.InitInstance();
   return 0;
 }

@@ -142,6 +142,19 @@ class WebHidPort : public HidPort {
     return true;
   }
 
+  int DropLateReplies() override {
+    std::unique_lock lock(m_mutex);
+    // A late reply gets one more read limit to arrive; after it, only what is
+    // already queued goes.
+    m_arrived.wait_for(lock, READ_LIMIT, [&] { return !m_queue.empty() || m_gone; });
+    int dropped = 0;
+    while (!m_queue.empty() && dropped < LATE_REPLIES_MAX) {
+      m_queue.pop_front();
+      ++dropped;
+    }
+    return dropped;
+  }
+
   // Main thread, with the ports' lock held.
   void Arrived(const std::uint8_t* bytes) {
     {

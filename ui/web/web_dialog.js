@@ -278,6 +278,16 @@ mergeInto(LibraryManager.library, {
     box.showModal();
   },
 
+  wzk_ui_notice__proxy: 'sync',
+  wzk_ui_notice__sig: 'vi',
+  wzk_ui_notice: function(textPtr) {
+    var notice = document.getElementById('wzk-notice');
+    if (!notice) return;
+    var text = UTF8ToString(textPtr);
+    notice.textContent = text;
+    notice.hidden = text.length === 0;
+  },
+
   wzk_ui_about__deps: ['$WZK_UI'],
   wzk_ui_about__proxy: 'sync',
   wzk_ui_about__sig: 'viii',

@@ -17,6 +17,7 @@ void wzk_ui_progress(int window, int id, int low, int high, int pos);
 void wzk_ui_wait_cursor(int on);
 void wzk_ui_message(int window, int number, const char* text, const char* caption);
 void wzk_ui_about(int window, unsigned command, const char* text);
+void wzk_ui_notice(const char* text);
 }
 
 namespace wzk::ui::web {
@@ -107,6 +108,10 @@ void WebDialogWindow::SetItemText(int id, const std::string& text) {
   it->second.text = text;
   wzk_ui_set_text(m_handle, id, text.c_str());
 }
+
+// The page's notice line under the window: the program's own word on what it
+// is replaces whatever the page was built with.
+void WebDialogWindow::SetFixedNotice(const std::string& text) { wzk_ui_notice(text.c_str()); }
 
 std::string WebDialogWindow::ItemText(int id) const {
   auto it = m_items.find(id);

@@ -47,6 +47,7 @@ class WebDialogWindow : public DialogWindow {
   bool IsMinimized() const override { return false; }  // a page is never minimised
   void PaintMinimizedIcon(int iconId) override;
   void DefaultPaint() override;
+  void SetFixedNotice(const std::string& text) override;
   bool ShiftDown() const override { return m_shiftAtEvent; }
 
   void Post(std::function<void()> change) override;
