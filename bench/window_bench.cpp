@@ -9,6 +9,8 @@
 //
 // The benchmark runs inside the main window's modal run: the window stays up
 // for all the iterations, as it does for a user who updates several times.
+// Medians of 11: the UI thread's CPU time is reported too, which other
+// processes on a busy machine do not change.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -37,15 +40,30 @@ using namespace std::chrono_literals;
 constexpr auto LATENCY = 1ms;
 const QString TITLE = QStringLiteral("wzk6804 firmware update");
 
+// The UI thread's own CPU time, apart from what other processes take.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Times each run from its start to just before its outcome is shown.
 class RunSpans : public RunGuard {
  public:
-  void Hold() override { m_start = Clock::now(); }
-  void Release() override { last = std::chrono::duration<double>(Clock::now() - m_start).count(); }
+  void Hold() override {
+    m_start = Clock::now();
+    m_cpuStart = ThreadCpuSeconds();
+  }
+  void Release() override {
+    last = std::chrono::duration<double>(Clock::now() - m_start).count();
+    lastCpu = ThreadCpuSeconds() - m_cpuStart;
+  }
   double last = 0;
+  double lastCpu = 0;
 
  private:
   Clock::time_point m_start;
+  double m_cpuStart = 0;
 };
 
 struct Session {
@@ -96,13 +114,15 @@ bool WaitForUpdateEnabled() {
 void BM_WindowUpdateOverhead(benchmark::State& state) {
   Session& s = *g_session;
   const auto script = bench::Script(CarriedFirmware());
-  std::vector<double> update, bare, ratio;
+  std::vector<double> update, bare, ratio, updateCpu, bareCpu;
   for (auto _ : state) {
     if (!WaitForUpdateEnabled()) {
       state.SkipWithError("the window never offered Update");
       break;
     }
+    const double cpu = ThreadCpuSeconds();
     const double b = bench::BareSeconds(s.bareLink, script);
+    bareCpu.push_back(ThreadCpuSeconds() - cpu);
     s.lastMessage.clear();
     UpdateButton()->click();  // returns once the run and its message box are over
     if (s.lastMessage.rfind("Update and", 0) != 0) {
@@ -114,13 +134,16 @@ void BM_WindowUpdateOverhead(benchmark::State& state) {
     bare.push_back(b);
     update.push_back(u);
     ratio.push_back(u / b);
+    updateCpu.push_back(s.spans.lastCpu);
   }
   if (update.empty()) return;
   state.counters["update_ms"] = bench::Median(update) * 1e3;
   state.counters["bare_ms"] = bench::Median(bare) * 1e3;
   state.counters["ratio"] = bench::Median(ratio);
+  state.counters["update_cpu_ms"] = bench::Median(updateCpu) * 1e3;
+  state.counters["bare_cpu_ms"] = bench::Median(bareCpu) * 1e3;
 }
-BENCHMARK(BM_WindowUpdateOverhead)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowUpdateOverhead)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wzk
