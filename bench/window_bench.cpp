@@ -57,9 +57,11 @@ class RunSpans : public RunGuard {
   void Release() override {
     last = std::chrono::duration<double>(Clock::now() - m_start).count();
     lastCpu = ThreadCpuSeconds() - m_cpuStart;
+    if (answer) answer->start();  // only now, so that it costs the run nothing
   }
   double last = 0;
   double lastCpu = 0;
+  QTimer* answer = nullptr;  // answers the outcome's message box
 
  private:
   Clock::time_point m_start;
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
 
   wzk::Session session;
   wzk::g_session = &session;
-  // Answers every message box as it shows, inside whatever loop is running.
+  // Answers the message box as it shows, inside its own loop.
   QTimer answer;
   answer.setInterval(5);
   QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -165,10 +167,11 @@ int main(int argc, char** argv) {
       if (box && box->isVisible()) {
         session.lastMessage = box->text().toStdString();
         box->accept();
+        answer.stop();
       }
     }
   });
-  answer.start();
+  session.spans.answer = &answer;
   int failed = 0;
   QTimer::singleShot(0, [&] {
     if (!wzk::WaitForUpdateEnabled()) {
