@@ -62,7 +62,7 @@ void AutoClick(wzk::ui::qt::QtDialogWindow& window) {
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   wzk::demo::DemoController controller;
-  wzk::sim::SimBus empty;
+  wzk::sim::SimBus empty(wzk::sim::SearchForm::OneListing);  // searched as the Linux bus searches
   wzk::HidBus& bus = EnvOn("WZK_DEMO_UNPLUGGED") ? static_cast<wzk::HidBus&>(empty) : controller.Bus();
   wzk::ui::qt::QtPlatform platform(EnvOn("WZK_DEMO_AUTOCLICK") ? wzk::ui::qt::QtPlatform::WindowHook(AutoClick)
                                                                : wzk::ui::qt::QtPlatform::WindowHook());

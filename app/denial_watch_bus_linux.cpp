@@ -2,15 +2,15 @@
 
 namespace wzk {
 
-std::optional<std::string> DenialWatchBus::InterfacePath(std::uint32_t index) {
-  std::optional<std::string> path = m_inner.InterfacePath(index);
-  if (!path) {  // the list is exhausted: this search found nothing it could use
+std::unique_ptr<HidPort> DenialWatchBus::OpenFirst(std::uint16_t vendorId, std::uint16_t productId) {
+  std::unique_ptr<HidPort> port = m_inner.OpenFirst(vendorId, productId);
+  if (!port) {  // this search found nothing it could use
     const bool denied = m_deniedNow();
     std::lock_guard lock(m_mutex);
     ++m_failed.count;
     m_failed.denied = denied;
   }
-  return path;
+  return port;
 }
 
 FailedSearches DenialWatchBus::Failed() const {

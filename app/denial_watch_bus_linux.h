@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string>
 
 #include "device/hid_bus.h"
 
@@ -27,8 +25,7 @@ class DenialWatchBus : public HidBus {
   DenialWatchBus(HidBus& inner, std::function<bool()> deniedNow)
       : m_inner(inner), m_deniedNow(std::move(deniedNow)) {}
 
-  std::optional<std::string> InterfacePath(std::uint32_t index) override;
-  std::unique_ptr<HidPort> Open(const std::string& path) override { return m_inner.Open(path); }
+  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override;
 
   FailedSearches Failed() const;  // any thread
 

@@ -6,10 +6,10 @@
 //   BM_HostCostPerTransfer: the same update with no latency at all, per transfer.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "bench/update_script.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 #include "update/run_update.h"
@@ -17,7 +17,9 @@
 namespace wzk {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Script;
 
 class SilentView : public UpdateView {
  public:
@@ -32,34 +34,6 @@ class SilentView : public UpdateView {
   bool ShiftDownAtClick() override { return false; }
   bool ok = false;
 };
-
-// The update's reports, built beforehand, each with whether a reply follows.
-std::vector<std::pair<Report, bool>> Script(const FirmwarePackage& package) {
-  std::vector<std::pair<Report, bool>> script;
-  Report r{};
-  auto add = [&](bool reply) { script.emplace_back(r, reply); };
-  SetCommand(r, CMD_VERSION_READ);
-  add(true);
-  for (std::uint8_t b = 0; b < BLOCK_COUNT; ++b) {
-    SetCommand(r, CMD_ROM_ERASE);
-    SetAddress(r, BlockAddress(b));
-    SetByte9(r, b);
-    add(true);
-    for (std::uint32_t c = 0; c < CHUNKS_PER_BLOCK; ++c) {
-      SetData(r, package.Chunk(b, c));
-      add(false);
-    }
-    SetCommand(r, CMD_ROM_WRITE);
-    add(true);
-    SetCommand(r, CMD_CHECKSUM_READ);
-    SetAddress(r, BlockAddress(b));
-    SetByte9(r, 1);
-    add(true);
-  }
-  SetCommand(r, CMD_VERSION_READ);
-  add(true);
-  return script;
-}
 
 struct Rig {
   sim::SimBus bus;
@@ -81,20 +55,9 @@ struct Rig {
     return s;
   }
   double BareSeconds(const std::vector<std::pair<Report, bool>>& script) {
-    const auto start = Clock::now();
-    for (const auto& [report, reply] : script) {
-      link.Output() = report;
-      link.WriteReport();
-      if (reply) link.ReadReport();
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return bench::BareSeconds(link, script);
   }
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 void BM_UpdateOverhead(benchmark::State& state) {
   Rig rig(std::chrono::milliseconds(1));

@@ -4,20 +4,8 @@ namespace wzk {
 
 bool DeviceLink::FindDevice() {
   CloseDevice();
-  for (std::uint32_t index = 0;; ++index) {
-    const std::optional<std::string> path = m_bus.InterfacePath(index);
-    if (!path) return false;
-    std::unique_ptr<HidPort> port = m_bus.Open(*path);
-    if (!port) continue;
-    std::uint16_t vendorId = 0;
-    std::uint16_t productId = 0;
-    if (port->GetAttributes(vendorId, productId) && vendorId == VENDOR_ID &&
-        productId == PRODUCT_ID) {
-      m_port = std::move(port);
-      return true;
-    }
-    // Not ours: the port closes as it goes out of scope.
-  }
+  m_port = m_bus.OpenFirst(VENDOR_ID, PRODUCT_ID);
+  return m_port != nullptr;
 }
 
 bool DeviceLink::WriteReport() { return m_port && m_port->Write(m_output); }

@@ -20,8 +20,8 @@ class DeviceLink {
   DeviceLink& operator=(const DeviceLink&) = delete;
 
   // Drops any held device, then takes the first present interface whose
-  // attributes read 0x0079/0x1836. Interfaces that can't be opened are skipped;
-  // a path that can't be listed ends the search as if the list were exhausted.
+  // attributes read 0x0079/0x1836, as the bus searches (device/hid_search.h).
+  // Interfaces that can't be opened are skipped.
   bool FindDevice();
   // Writes all 65 bytes of the output buffer. False also when no device is held.
   bool WriteReport();

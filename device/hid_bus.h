@@ -42,10 +42,12 @@ inline constexpr int LATE_REPLIES_MAX = 64;
 class HidBus {  // the HID interfaces present now
  public:
   virtual ~HidBus() = default;
-  // Lists the interfaces afresh on every call; nullopt ends a search.
-  virtual std::optional<std::string> InterfacePath(std::uint32_t index) = 0;
-  // Shared read/write; nullptr when it can't be opened.
-  virtual std::unique_ptr<HidPort> Open(const std::string& path) = 0;
+  // One search: the first present interface, in the system's order, that
+  // opens shared for reading and writing and whose attributes read these
+  // IDs; nullptr when there is none. Interfaces that can't be opened are
+  // skipped. How the interfaces are listed and which are opened on the way is
+  // the platform's (device/hid_search.h has both forms).
+  virtual std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) = 0;
 };
 
 }  // namespace wzk

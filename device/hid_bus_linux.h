@@ -1,49 +1,66 @@
 #pragma once
 // The HID bus on Linux: hidapi's hidraw backend, one /dev/hidraw node per
-// interface.
+// interface. A search asks hidapi once for the nodes listed with the IDs
+// sought, from sysfs, and opens only those: the keyboards, mice, headsets and
+// security keys beside the controller are never opened, so a search once a
+// second neither wakes them from USB suspend nor disturbs their own programs.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "device/hid_bus.h"
+#include "device/hid_search.h"
 
 namespace wzk {
+
+// What the bus needs of the system: the listing, the open, and whether a
+// node that would not open refuses this user.
+class HidrawNodes : public InterfaceListing {
+ public:
+  virtual bool Refused(const std::string& path) = 0;
+};
+
+// The nodes as hidapi lists and opens them.
+class HidapiNodes : public HidrawNodes {
+ public:
+  explicit HidapiNodes(std::chrono::milliseconds readLimit = READ_LIMIT);
+  // hid_enumerate(vendorId, productId); 0 matches any, as in hidapi.
+  std::vector<ListedInterface> List(std::uint16_t vendorId, std::uint16_t productId) override;
+  std::unique_ptr<HidPort> Open(const ListedInterface& listed) override;
+  // Asked after the open failed, of the node itself, because hidapi keeps
+  // its reason only as text.
+  bool Refused(const std::string& path) override;
+
+ private:
+  std::chrono::milliseconds m_readLimit;
+};
 
 class LinuxHidBus : public HidBus {
  public:
   explicit LinuxHidBus(std::chrono::milliseconds readLimit = READ_LIMIT);
+  // Over other nodes than hidapi's; `nodes` must outlive the bus.
+  explicit LinuxHidBus(HidrawNodes& nodes);
   LinuxHidBus(const LinuxHidBus&) = delete;
   LinuxHidBus& operator=(const LinuxHidBus&) = delete;
 
-  // Enumerates afresh on every call and gives the index-th interface in
-  // hidapi's order. Index 0 starts a search and clears the denial below.
-  std::optional<std::string> InterfacePath(std::uint32_t index) override;
-  // Opens shared for reading and writing; nullptr when it can't be opened.
-  std::unique_ptr<HidPort> Open(const std::string& path) override;
+  // One enumeration of the IDs; the listed nodes are opened in hidapi's order
+  // until one reads them. Clears the denial below as it starts.
+  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override;
 
-  // True when the search now running or last run met an interface listed with
-  // the controller's IDs whose node this user may not open (no udev rule
+  // True when the search now running or last run met a node listed with the
+  // IDs sought (the controller's) that this user may not open (no udev rule
   // giving the seat access, or not replugged since it was installed). Set even
-  // when a later interface was found; it matters only after a failed search.
+  // when a later node was taken; it matters only after a failed search.
   // Any thread may read it.
   bool ControllerDeniedLastSearch() const { return m_controllerDenied.load(); }
 
  private:
-  struct Listed {
-    std::string path;
-    std::uint16_t vendorId = 0;
-    std::uint16_t productId = 0;
-  };
-  std::optional<Listed> LastListed(const std::string& path) const;
-
-  std::chrono::milliseconds m_readLimit;
-  mutable std::mutex m_listedLock;  // guards m_lastListed
-  std::optional<Listed> m_lastListed;  // what the last InterfacePath returned
+  std::unique_ptr<HidapiNodes> m_hidapi;  // when the bus is over hidapi's nodes
+  HidrawNodes& m_nodes;
   std::atomic<bool> m_controllerDenied{false};
 };
 

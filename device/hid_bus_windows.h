@@ -8,11 +8,17 @@
 #include <string>
 
 #include "device/hid_bus.h"
+#include "device/hid_search.h"
 
 namespace wzk {
 
-class WindowsHidBus : public HidBus {
+// SetupAPI's listing carries no IDs: the search opens interface after
+// interface, index by index, and reads each one's attributes.
+class WindowsHidBus : public HidBus, public IndexedInterfaces {
  public:
+  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override {
+    return SearchEachIndex(*this, vendorId, productId);
+  }
   // Builds a fresh device-information set for every call, so each index sees
   // the interfaces present at that moment.
   std::optional<std::string> InterfacePath(std::uint32_t index) override;

@@ -69,6 +69,24 @@ std::optional<std::string> SimBus::InterfacePath(std::uint32_t index) {
   return m_devices[index]->Path();
 }
 
+std::unique_ptr<HidPort> SimBus::OpenFirst(std::uint16_t vendorId, std::uint16_t productId) {
+  if (m_form == SearchForm::OneListing) return SearchListing(*this, vendorId, productId);
+  return SearchEachIndex(*this, vendorId, productId);
+}
+
+std::vector<ListedInterface> SimBus::List(std::uint16_t vendorId, std::uint16_t productId) {
+  std::lock_guard lock(m_mutex);
+  ++m_listings;
+  std::erase_if(m_devices, [](const auto& d) { return !d->Plugged(); });
+  std::vector<ListedInterface> listed;
+  for (const auto& d : m_devices) {
+    // 0 matches any ID, as in hidapi.
+    if ((vendorId == 0 || d->VendorId() == vendorId) && (productId == 0 || d->ProductId() == productId))
+      listed.push_back({d->Path(), d->VendorId(), d->ProductId()});
+  }
+  return listed;
+}
+
 std::unique_ptr<HidPort> SimBus::Open(const std::string& path) {
   std::lock_guard lock(m_mutex);
   for (const auto& device : m_devices) {

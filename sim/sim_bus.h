@@ -10,24 +10,40 @@
 #include <vector>
 
 #include "device/hid_bus.h"
+#include "device/hid_search.h"
 #include "sim/sim_device.h"
 
 namespace wzk::sim {
 
-class SimBus : public HidBus {
+// It searches in either of the systems' forms (device/hid_search.h): index by
+// index, opening every interface, as on Windows; or one listing of the IDs
+// sought, opening only what it lists, as on Linux.
+enum class SearchForm { EachIndex, OneListing };
+
+class SimBus : public HidBus, public IndexedInterfaces, public InterfaceListing {
  public:
+  explicit SimBus(SearchForm form = SearchForm::EachIndex) : m_form(form) {}
+
   // Appends the device to the listing (or puts it at `position`).
   void Plug(std::shared_ptr<SimDevice> device, std::optional<std::size_t> position = std::nullopt);
   // Pulls it out: it leaves the listing and every handle on it fails from now on.
   void Unplug(const SimDevice& device);
   // The path of listing entry `index` cannot be fetched (nullopt: all can).
+  // Only the index-by-index form fetches paths one at a time.
   void BreakPathAt(std::optional<std::uint32_t> index);
-  int Listings() const;  // InterfacePath calls so far
+  int Listings() const;  // enumerations so far: InterfacePath and List calls
+
+  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override;
 
   std::optional<std::string> InterfacePath(std::uint32_t index) override;
   std::unique_ptr<HidPort> Open(const std::string& path) override;
 
+  // The devices' IDs as a system lists them, without opening any.
+  std::vector<ListedInterface> List(std::uint16_t vendorId, std::uint16_t productId) override;
+  std::unique_ptr<HidPort> Open(const ListedInterface& listed) override { return Open(listed.path); }
+
  private:
+  const SearchForm m_form;
   mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<SimDevice>> m_devices;
   std::optional<std::uint32_t> m_brokenPath;

@@ -13,8 +13,10 @@
 #include "app/access_hint_linux.h"
 #include "app/denial_watch_bus_linux.h"
 #include "device/device_link.h"
+#include "device/hid_bus_linux.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/fake_hidraw_nodes.h"
 #include "support/qt_script.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_platform.h"
@@ -82,6 +84,27 @@ TEST(DenialWatchBus, RemembersHowTheNewestFailedSearchEnded) {
   EXPECT_FALSE(link.FindDevice());
   EXPECT_EQ(bus.Failed().count, 2u);
   EXPECT_FALSE(bus.Failed().denied);
+}
+
+// As the program wires it: the Linux bus's own denial, read as a search fails.
+TEST(DenialWatchBus, NotesTheControllersNodeRefusedByTheLinuxBus) {
+  sim::SimBus inner(sim::SearchForm::OneListing);
+  inner.Plug(std::make_shared<sim::SimDevice>("/dev/hidraw0", 0x046D, 0xC31C));
+  auto loader = std::make_shared<sim::SimLoader>(0x0221, "/dev/hidraw1");
+  inner.Plug(loader);
+  testing::FakeHidrawNodes nodes(inner);
+  nodes.Refuse({"/dev/hidraw1"});
+  LinuxHidBus hidraw(nodes);
+  DenialWatchBus bus(hidraw, [&hidraw] { return hidraw.ControllerDeniedLastSearch(); });
+  DeviceLink link(bus);
+  EXPECT_FALSE(link.FindDevice());
+  EXPECT_EQ(bus.Failed().count, 1u);
+  EXPECT_TRUE(bus.Failed().denied) << "the advice shows";
+
+  nodes.Refuse({});  // the rule installed, the controller replugged
+  EXPECT_TRUE(link.FindDevice());
+  EXPECT_EQ(bus.Failed().count, 1u);
+  EXPECT_EQ(loader->OpenHandles(), 1);
 }
 
 // The advice in the real window: under the fields, which keep their texts.

@@ -8,6 +8,7 @@
 namespace wzk {
 namespace {
 
+using sim::SearchForm;
 using sim::SimBus;
 using sim::SimDevice;
 using sim::SimLoader;
@@ -21,37 +22,55 @@ struct DiscoveryCase {
   const char* name;
   std::vector<std::shared_ptr<SimDevice>> listing;
   std::optional<std::uint32_t> brokenPath;
-  int taken;                  // index in listing of the device held afterwards, -1 for none
-  std::vector<int> opens;     // times each device was opened
+  // For each search form: the index in listing of the device held afterwards
+  // (-1 for none) and the times each device was opened.
+  int taken;
+  std::vector<int> opens;
+  int listedTaken;
+  std::vector<int> listedOpens;
 };
 
-TEST(DeviceLinkTest, DiscoveryOrderAndSkipping) {
-  const std::vector<DiscoveryCase> cases = {
-      {"nothing present", {}, std::nullopt, -1, {}},
+// Fresh devices for every use: they count their opens.
+std::vector<DiscoveryCase> DiscoveryCases() {
+  return {
+      {"nothing present", {}, std::nullopt, -1, {}, -1, {}},
       {"foreign devices only",
-       {Other("kbd", 0x046D, 0xC31C), Other("pad", 0x0079, 0x0006)}, std::nullopt, -1, {1, 1}},
+       {Other("kbd", 0x046D, 0xC31C), Other("pad", 0x0079, 0x0006)}, std::nullopt, -1, {1, 1}, -1, {0, 0}},
       {"first of two controllers wins",
        {Other("kbd", 0x046D, 0xC31C), std::make_shared<SimLoader>(0x0223, "a"),
-        std::make_shared<SimLoader>(0x0223, "b")}, std::nullopt, 1, {1, 1, 0}},
+        std::make_shared<SimLoader>(0x0223, "b")}, std::nullopt, 1, {1, 1, 0}, 1, {0, 1, 0}},
       {"matching interface that can't be opened is skipped",
        {Other("locked", 0x0079, 0x1836, false), std::make_shared<SimLoader>(0x0223, "ok")},
-       std::nullopt, 1, {0, 1}},
-      {"a path that can't be fetched ends the search",
+       std::nullopt, 1, {0, 1}, 1, {0, 1}},
+      {"a path that can't be fetched ends an index-by-index search",
        {Other("kbd", 0x046D, 0xC31C), Other("broken", 0x0001, 0x0001),
-        std::make_shared<SimLoader>(0x0223, "late")}, 1, -1, {1, 0, 0}},
+        std::make_shared<SimLoader>(0x0223, "late")}, 1, -1, {1, 0, 0}, 2, {0, 0, 1}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SimBus bus;
-    for (const auto& d : c.listing) bus.Plug(d);
-    bus.BreakPathAt(c.brokenPath);
-    DeviceLink link(bus);
-    EXPECT_EQ(link.FindDevice(), c.taken >= 0);
-    EXPECT_EQ(link.HoldsDevice(), c.taken >= 0);
-    for (std::size_t i = 0; i < c.listing.size(); ++i) {
-      EXPECT_EQ(c.listing[i]->Opens(), c.opens[i]) << c.listing[i]->Path();
-      EXPECT_EQ(c.listing[i]->OpenHandles(), static_cast<int>(i) == c.taken ? 1 : 0)
-          << c.listing[i]->Path();
+}
+
+// Index by index every interface is opened for its attributes; one listing of
+// the IDs opens only the interfaces that carry them. Both keep the first match.
+TEST(DeviceLinkTest, DiscoveryOrderAndSkipping) {
+  for (const SearchForm form : {SearchForm::EachIndex, SearchForm::OneListing}) {
+    const bool listed = form == SearchForm::OneListing;
+    for (const auto& c : DiscoveryCases()) {
+      SCOPED_TRACE(std::string(c.name) + (listed ? ", one listing" : ", index by index"));
+      SimBus bus(form);
+      for (const auto& d : c.listing) bus.Plug(d);
+      bus.BreakPathAt(c.brokenPath);
+      DeviceLink link(bus);
+      const int taken = listed ? c.listedTaken : c.taken;
+      const std::vector<int>& opens = listed ? c.listedOpens : c.opens;
+      EXPECT_EQ(link.FindDevice(), taken >= 0);
+      EXPECT_EQ(link.HoldsDevice(), taken >= 0);
+      if (listed) {
+        EXPECT_EQ(bus.Listings(), 1) << "one enumeration";
+      }
+      for (std::size_t i = 0; i < c.listing.size(); ++i) {
+        EXPECT_EQ(c.listing[i]->Opens(), opens[i]) << c.listing[i]->Path();
+        EXPECT_EQ(c.listing[i]->OpenHandles(), static_cast<int>(i) == taken ? 1 : 0)
+            << c.listing[i]->Path();
+      }
     }
   }
 }

@@ -1,16 +1,126 @@
-// The real hidraw bus of the machine the tests run on.
+// The Linux bus: its search over hidraw nodes listed as hidapi lists them,
+// and the real hidraw bus of the machine the tests run on.
 
 #include "device/hid_bus_linux.h"
 
 #include <gtest/gtest.h>
 #include <hidapi.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "device/device_link.h"
+#include "sim/sim_loader.h"
+#include "support/fake_hidraw_nodes.h"
 
 namespace wzk {
 namespace {
+
+using sim::SimBus;
+using sim::SimDevice;
+using sim::SimLoader;
+
+std::shared_ptr<SimDevice> Node(const std::string& path, std::uint16_t vid, std::uint16_t pid,
+                                bool openable = true) {
+  return std::make_shared<SimDevice>(path, vid, pid, openable);
+}
+
+// Eight interfaces of other devices, as a desktop has them, one of them of
+// the controller's vendor with another product.
+std::vector<std::shared_ptr<SimDevice>> Foreign() {
+  const std::pair<std::uint16_t, std::uint16_t> ids[] = {
+      {0x046D, 0xC31C}, {0x046D, 0xC077}, {0x1050, 0x0407}, {0x1050, 0x0407},
+      {0x0D8C, 0x0014}, {0x045E, 0x028E}, {0x0079, 0x0006}, {0x256C, 0x006D}};
+  std::vector<std::shared_ptr<SimDevice>> nodes;
+  for (const auto& [vid, pid] : ids)
+    nodes.push_back(Node("/dev/hidraw" + std::to_string(nodes.size()), vid, pid));
+  return nodes;
+}
+
+TEST(LinuxHidBusSearch, OneEnumerationOfTheIdsAndNoOpenOfAnythingElse) {
+  struct Case {
+    const char* name;
+    std::vector<std::shared_ptr<SimDevice>> controllers;  // plugged after the foreign ones
+    std::set<std::string> refused;
+    bool listsEverything;  // a listing that ignored the IDs asked for
+    int taken;             // index in controllers of the one held, -1 for none
+    std::vector<int> opensPerPass;  // of each controller, in one pass
+    bool denied;
+  };
+  const std::vector<Case> cases = {
+      {"no controller", {}, {}, false, -1, {}, false},
+      {"the controller after eight foreign interfaces",
+       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {}, false, 0, {1}, false},
+      {"two controllers: the first is taken, the second never opened",
+       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8"), std::make_shared<SimLoader>(0x0223, "/dev/hidraw9")},
+       {}, false, 0, {1, 0}, false},
+      {"the first match can't be opened: the second is taken",
+       {Node("/dev/hidraw8", VENDOR_ID, PRODUCT_ID, false), std::make_shared<SimLoader>(0x0223, "/dev/hidraw9")},
+       {}, false, 1, {0, 1}, false},
+      {"the first match refuses this user: the second is taken, the refusal noted",
+       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8"), std::make_shared<SimLoader>(0x0223, "/dev/hidraw9")},
+       {"/dev/hidraw8"}, false, 1, {0, 1}, true},
+      {"the only controller refuses this user",
+       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {"/dev/hidraw8"}, false, -1, {0}, true},
+      {"a listing that ignores the IDs still gets nothing foreign opened",
+       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {}, true, 0, {1}, false},
+  };
+  constexpr int PASSES = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBus sim(sim::SearchForm::OneListing);
+    const auto foreign = Foreign();
+    for (const auto& d : foreign) sim.Plug(d);
+    for (const auto& d : c.controllers) sim.Plug(d);
+    testing::FakeHidrawNodes nodes(sim);
+    nodes.Refuse(c.refused);
+    nodes.ListEverything(c.listsEverything);
+    LinuxHidBus bus(nodes);
+    DeviceLink link(bus);
+    for (int pass = 1; pass <= PASSES; ++pass) {
+      EXPECT_EQ(link.FindDevice(), c.taken >= 0) << "pass " << pass;
+      EXPECT_EQ(bus.ControllerDeniedLastSearch(), c.denied) << "pass " << pass;
+      EXPECT_EQ(nodes.Enumerations().size(), static_cast<std::size_t>(pass)) << "one enumeration a pass";
+    }
+    for (const auto& ids : nodes.Enumerations()) {
+      EXPECT_EQ(ids.first, VENDOR_ID);
+      EXPECT_EQ(ids.second, PRODUCT_ID);
+    }
+    for (const auto& d : foreign) EXPECT_EQ(d->Opens(), 0) << d->Path();
+    for (std::size_t i = 0; i < c.controllers.size(); ++i) {
+      EXPECT_EQ(c.controllers[i]->Opens(), PASSES * c.opensPerPass[i]) << c.controllers[i]->Path();
+      EXPECT_EQ(c.controllers[i]->OpenHandles(), static_cast<int>(i) == c.taken ? 1 : 0)
+          << c.controllers[i]->Path();
+    }
+    link.CloseDevice();
+  }
+}
+
+TEST(LinuxHidBusSearch, ANodeThatNoLongerReadsTheIdsIsClosedAndSkipped) {
+  // Listed with the controller's IDs a moment ago; by the open the node
+  // belongs to another device (its number reused after an unplug).
+  SimBus sim(sim::SearchForm::OneListing);
+  auto stale = Node("/dev/hidraw3", 0x046D, 0xC31C);
+  auto loader = std::make_shared<SimLoader>(0x0223, "/dev/hidraw4");
+  sim.Plug(stale);
+  sim.Plug(loader);
+  class Renamed : public testing::FakeHidrawNodes {
+   public:
+    using FakeHidrawNodes::FakeHidrawNodes;
+    std::vector<ListedInterface> List(std::uint16_t vid, std::uint16_t pid) override {
+      std::vector<ListedInterface> listed = FakeHidrawNodes::List(vid, pid);
+      listed.insert(listed.begin(), {"/dev/hidraw3", vid, pid});
+      return listed;
+    }
+  } nodes(sim);
+  LinuxHidBus bus(nodes);
+  DeviceLink link(bus);
+  ASSERT_TRUE(link.FindDevice());
+  EXPECT_EQ(stale->Opens(), 1) << "opened for the attribute read";
+  EXPECT_EQ(stale->OpenHandles(), 0);
+  EXPECT_EQ(loader->OpenHandles(), 1);
+}
 
 bool ControllerListed() {
   hid_device_info* list = hid_enumerate(VENDOR_ID, PRODUCT_ID);
@@ -19,18 +129,15 @@ bool ControllerListed() {
   return listed;
 }
 
-TEST(LinuxHidBus, ListsOnlyHidrawNodesAndEnds) {
-  LinuxHidBus bus;
-  std::uint32_t index = 0;
-  // Far more interfaces than a desktop has: a listing that never ends fails.
-  constexpr std::uint32_t MANY = 1000;
-  for (; index < MANY; ++index) {
-    const std::optional<std::string> path = bus.InterfacePath(index);
-    if (!path) break;
-    EXPECT_EQ(path->rfind("/dev/hidraw", 0), 0u) << *path;
+TEST(LinuxHidBus, HidapiListsOnlyHidrawNodesOfTheIdsAskedFor) {
+  HidapiNodes nodes;
+  for (const ListedInterface& listed : nodes.List(0, 0))
+    EXPECT_EQ(listed.path.rfind("/dev/hidraw", 0), 0u) << listed.path;
+  for (const ListedInterface& listed : nodes.List(VENDOR_ID, PRODUCT_ID)) {
+    EXPECT_EQ(listed.path.rfind("/dev/hidraw", 0), 0u) << listed.path;
+    EXPECT_EQ(listed.vendorId, VENDOR_ID);
+    EXPECT_EQ(listed.productId, PRODUCT_ID);
   }
-  EXPECT_LT(index, MANY);
-  EXPECT_FALSE(bus.InterfacePath(UINT32_MAX).has_value());
 }
 
 TEST(LinuxHidBus, FindsNoControllerWhereNoneIsAttached) {
@@ -43,11 +150,11 @@ TEST(LinuxHidBus, FindsNoControllerWhereNoneIsAttached) {
 }
 
 TEST(LinuxHidBus, OpenOfAPathThatIsNotThereFails) {
-  LinuxHidBus bus;
+  HidapiNodes nodes;
   for (const std::string path : {"/dev/hidraw-wzk6804-absent", "", "relative/hidraw0"}) {
-    EXPECT_EQ(bus.Open(path), nullptr) << '"' << path << '"';
+    EXPECT_EQ(nodes.Open({path, VENDOR_ID, PRODUCT_ID}), nullptr) << '"' << path << '"';
+    EXPECT_FALSE(nodes.Refused(path)) << "absent, not refused: \"" << path << '"';
   }
-  EXPECT_FALSE(bus.ControllerDeniedLastSearch());
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -195,8 +198,13 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   script.Then("the main window", [] { return Main() != nullptr; });
   script.Do("plug", [&] { loader = PlugLoader(0x0221); });
   script.Then("identified", [] { return Identified(); });
+  // The bar in the real program's style, so that painting only where it grew
+  // is checked on the look users see.
+  const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
   script.Do("check and click", [&] {
     EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.21");
+    ASSERT_NE(fusion, nullptr);
+    Bar()->setStyle(fusion.get());
     Bar()->installEventFilter(&spy);
     Later([] { ClickAt(UpdateButton()); });
   });
@@ -213,6 +221,7 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
     int blocks = 0;
     for (int pos : painted) blocks += pos >= 1 && pos <= 56;
     EXPECT_GE(blocks, 50) << "the bar is repainted block by block while the run holds the UI thread";
+    Bar()->setStyle(nullptr);
     bus.Unplug(*loader);
   });
   script.Then("cleared", [] {
@@ -385,6 +394,51 @@ TEST_F(QtWindowTest, ClosingEscAndEnterEndWhileTheMonitorRuns) {
     std::this_thread::sleep_for(60ms);
     EXPECT_EQ(loader->Transfers().size(), transfers) << "the monitor has stopped";
   }
+}
+
+// A refresh paints again only what changed, a bar only where it grew: what
+// the screen shows after each refresh is what painting the whole window shows.
+TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
+  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
+  QWidget* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == QStringLiteral("wzk6804 firmware update")) main = w;
+  ASSERT_NE(main, nullptr);
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  auto* bar = ControlOf<QProgressBar>(main, ID_PROGRESS_BAR);
+  const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  QScreen* screen = main->screen();
+  auto shown = [&] { return screen->grabWindow(main->winId()).toImage(); };
+  auto check = [&](const std::string& what) {
+    const QImage refreshed = shown();
+    main->repaint();
+    ASSERT_FALSE(refreshed.isNull());
+    EXPECT_EQ(refreshed, shown()) << what;
+  };
+  for (QStyle* style : {static_cast<QStyle*>(nullptr), fusion.get()}) {
+    SCOPED_TRACE(style ? "Fusion" : "the tests' plain style");
+    bar->setStyle(style);
+    window->ProgressSetRange(ID_PROGRESS_BAR, 0, 57);
+    window->ProgressSetStep(ID_PROGRESS_BAR, 1);
+    window->ProgressSetPos(ID_PROGRESS_BAR, 0);
+    window->Refresh();
+    check("empty");
+    for (int block = 1; block <= 57; ++block) {
+      window->ProgressStepIt(ID_PROGRESS_BAR);
+      if (block == 40) window->SetItemText(ID_DEVICE_VERSION_FIELD, "V2.23");
+      window->Refresh();
+      check("block " + std::to_string(block));
+    }
+    window->ProgressSetPos(ID_PROGRESS_BAR, 3);
+    window->Refresh();
+    check("back to 3");
+    window->ProgressSetRange(ID_PROGRESS_BAR, 0, 10);
+    window->Refresh();
+    check("a shorter range");
+    window->SetItemText(ID_DEVICE_VERSION_FIELD, "");
+  }
+  bar->setStyle(nullptr);
 }
 
 // Posted changes arrive in order from other threads, and are dropped once

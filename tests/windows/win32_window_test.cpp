@@ -184,9 +184,8 @@ class HeldUpdateBus : public HidBus {
     m_changed.notify_all();
   }
 
-  std::optional<std::string> InterfacePath(std::uint32_t index) override { return m_bus.InterfacePath(index); }
-  std::unique_ptr<HidPort> Open(const std::string& path) override {
-    auto port = m_bus.Open(path);
+  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override {
+    auto port = m_bus.OpenFirst(vendorId, productId);
     return port ? std::make_unique<Port>(*this, std::move(port)) : nullptr;
   }
 

@@ -187,6 +187,7 @@ QProgressBar* QtDialogWindow::Bar(int id) const { return qobject_cast<QProgressB
 
 void QtDialogWindow::SetItemText(int id, const std::string& text) {
   QWidget* control = Control(id);
+  MarkChanged(control);
   if (auto* edit = qobject_cast<QLineEdit*>(control))
     edit->setText(FromNarrow(text));
   else if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -219,6 +220,7 @@ void QtDialogWindow::ProgressSetRange(int id, int low, int high) {
   QProgressBar* bar = Bar(id);
   if (!bar) return;
   const int pos = bar->value();
+  MarkChanged(bar);
   bar->setRange(low, high);
   bar->setValue(std::clamp(pos, low, std::max(low, high)));
 }
@@ -228,7 +230,10 @@ void QtDialogWindow::ProgressSetStep(int id, int step) {
 }
 
 void QtDialogWindow::ProgressSetPos(int id, int pos) {
-  if (QProgressBar* bar = Bar(id)) bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+  QProgressBar* bar = Bar(id);
+  if (!bar) return;
+  MarkChanged(bar);
+  bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
 }
 
 void QtDialogWindow::ProgressStepIt(int id) {
@@ -236,6 +241,7 @@ void QtDialogWindow::ProgressStepIt(int id) {
   if (!bar) return;
   int pos = bar->value() + m_steps[id];
   if (pos > bar->maximum()) pos = bar->minimum() + (pos - bar->maximum());  // wraps past the top
+  MarkChanged(bar);
   bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
 }
 
@@ -313,7 +319,51 @@ void QtDialogWindow::Refresh() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // Qt paints at most once a frame when asked through the event loop; a
   // caller that holds the UI thread between refreshes wants this state drawn.
-  if (m_widget->isVisible()) m_widget->repaint();
+  // Only what changed is painted again: the whole window costs about a
+  // millisecond, and so does a whole bar, which lies over a group box that
+  // is drawn again beneath it; an update refreshing after each of its 57
+  // steps would pay that many times over. A bar that only grew is painted
+  // again where it grew.
+  std::vector<Changed> changed;
+  changed.swap(m_changed);
+  if (!m_widget->isVisible()) return;
+  for (const Changed& c : changed) {
+    if (!c.control || !c.control->isVisible()) continue;
+    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data()))
+      bar->repaint(GrownPart(*bar, c));
+    else
+      c.control->repaint();
+  }
+}
+
+void QtDialogWindow::MarkChanged(QWidget* control) {
+  if (!control) return;
+  for (const Changed& known : m_changed)
+    if (known.control == control) return;  // the first mark keeps the state last shown
+  Changed c{control};
+  if (auto* bar = qobject_cast<QProgressBar*>(control)) c.bar = {bar->minimum(), bar->maximum(), bar->value()};
+  m_changed.push_back(c);
+}
+
+QRect QtDialogWindow::GrownPart(const QProgressBar& bar, const Changed& since) {
+  const QRect all = bar.rect();
+  // Only a left-to-right bar without text keeps the rest of its look when
+  // its value goes up; anything else is painted whole.
+  const bool simple = bar.orientation() == Qt::Horizontal && !bar.isTextVisible() &&
+                      !bar.invertedAppearance() && bar.layoutDirection() == Qt::LeftToRight;
+  const int low = bar.minimum();
+  const int high = bar.maximum();
+  if (!simple || high <= low || since.bar.low != low || since.bar.high != high || bar.value() < since.bar.value)
+    return all;
+  // Where the fill ends, from the whole width; the style's frame and the
+  // rounded end of the fill lie within the margin either side.
+  constexpr int MARGIN = 8;
+  auto end = [&](int value) {
+    return static_cast<int>(static_cast<long long>(all.width()) * (value - low) / (high - low));
+  };
+  const int left = std::max(all.left(), end(since.bar.value) - MARGIN);
+  const int right = std::min(all.right(), end(bar.value()) + MARGIN);
+  return QRect(left, all.top(), right - left + 1, all.height());
 }
 
 void QtDialogWindow::Deliver(const std::function<void(DialogEvents&)>& input) {

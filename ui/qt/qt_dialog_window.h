@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/dialog_layer.h"
 #include "ui/qt/dialog_units.h"
@@ -76,6 +77,17 @@ class QtDialogWindow : public DialogWindow {
 
  private:
   QWidget* Control(int id) const;
+  // A control whose look a setter changed since the last Refresh, and for a
+  // progress bar what it showed before.
+  struct Changed {
+    QPointer<QWidget> control;
+    struct {
+      int low = 0, high = 0, value = 0;
+    } bar{};
+  };
+  // Remembers a control about to change, for the next Refresh.
+  void MarkChanged(QWidget* control);
+  static QRect GrownPart(const QProgressBar& bar, const Changed& since);
   QProgressBar* Bar(int id) const;
   void Deliver(const std::function<void(DialogEvents&)>& input);
   void LayOutNotice();
@@ -89,6 +101,7 @@ class QtDialogWindow : public DialogWindow {
   QPointer<DialogWidget> m_widget;  // deleted with the window
   std::map<int, QPointer<QWidget>> m_controls;
   std::map<int, int> m_steps;  // per progress bar
+  std::vector<Changed> m_changed;  // since the last Refresh
   QLabel* m_fixedNotice = nullptr;  // first under the controls
   QLabel* m_notice = nullptr;       // the advice, under it
   DialogEvents* m_events = nullptr;

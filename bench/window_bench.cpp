@@ -1,0 +1,189 @@
+// What the window costs an update: a complete update clicked in the real Qt
+// main window (the program's own dialog, monitor and timings, on the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise) against the
+// simulated controller at 1 ms per transfer, alternated with a bare loop of
+// the same 1,236 transfers on another simulated controller with the same
+// latency, both on the UI thread. The update is timed from the start of the
+// run to just before its outcome is shown (the span the run holds its guards
+// for); the message box is answered as soon as it shows.
+//
+// The benchmark runs inside the main window's modal run: the window stays up
+// for all the iterations, as it does for a user who updates several times.
+// Medians of 11: the UI thread's CPU time is reported too, which other
+// processes on a busy machine do not change.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <ctime>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/update_script.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+#include "ui/qt/qt_platform.h"
+#include "ui/update_firmware_app.h"
+#include "update/run_guard.h"
+
+namespace wzk {
+namespace {
+
+using bench::Clock;
+using namespace std::chrono_literals;
+
+constexpr auto LATENCY = 1ms;
+const QString TITLE = QStringLiteral("wzk6804 firmware update");
+
+// The UI thread's own CPU time, apart from what other processes take.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Times each run from its start to just before its outcome is shown.
+class RunSpans : public RunGuard {
+ public:
+  void Hold() override {
+    m_start = Clock::now();
+    m_cpuStart = ThreadCpuSeconds();
+  }
+  void Release() override {
+    last = std::chrono::duration<double>(Clock::now() - m_start).count();
+    lastCpu = ThreadCpuSeconds() - m_cpuStart;
+    if (answer) answer->start();  // only now, so that it costs the run nothing
+  }
+  double last = 0;
+  double lastCpu = 0;
+  QTimer* answer = nullptr;  // answers the outcome's message box
+
+ private:
+  Clock::time_point m_start;
+  double m_cpuStart = 0;
+};
+
+struct Session {
+  sim::SimBus bus;  // the window's
+  std::shared_ptr<sim::SimLoader> loader = std::make_shared<sim::SimLoader>(0x0221);
+  sim::SimBus bareBus;  // the bare loop's, so that the window's keep-alives never meet it
+  std::shared_ptr<sim::SimLoader> bareLoader = std::make_shared<sim::SimLoader>(0x0221);
+  DeviceLink bareLink{bareBus};
+  RunSpans spans;
+  std::string lastMessage;
+  Session() {
+    for (const auto& l : {loader, bareLoader}) {
+      l->SetLatency(LATENCY);
+      l->SetRecording(false);
+    }
+    bus.Plug(loader);
+    bareBus.Plug(bareLoader);
+    bareLink.FindDevice();
+  }
+};
+Session* g_session = nullptr;
+
+QWidget* MainWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == TITLE && !qobject_cast<QMessageBox*>(w)) return w;
+  return nullptr;
+}
+
+QPushButton* UpdateButton() {
+  QWidget* main = MainWindow();
+  if (!main) return nullptr;
+  for (QPushButton* b : main->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Update")) return b;
+  return nullptr;
+}
+
+// Lets the event loop run until the controller is identified again.
+bool WaitForUpdateEnabled() {
+  const auto limit = Clock::now() + 10s;
+  while (Clock::now() < limit) {
+    if (QPushButton* b = UpdateButton(); b && b->isEnabled()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
+
+void BM_WindowUpdateOverhead(benchmark::State& state) {
+  Session& s = *g_session;
+  const auto script = bench::Script(CarriedFirmware());
+  std::vector<double> update, bare, ratio, updateCpu, bareCpu;
+  for (auto _ : state) {
+    if (!WaitForUpdateEnabled()) {
+      state.SkipWithError("the window never offered Update");
+      break;
+    }
+    const double cpu = ThreadCpuSeconds();
+    const double b = bench::BareSeconds(s.bareLink, script);
+    bareCpu.push_back(ThreadCpuSeconds() - cpu);
+    s.lastMessage.clear();
+    UpdateButton()->click();  // returns once the run and its message box are over
+    if (s.lastMessage.rfind("Update and", 0) != 0) {
+      state.SkipWithError(("the update did not succeed: " + s.lastMessage).c_str());
+      break;
+    }
+    const double u = s.spans.last;
+    state.SetIterationTime(u);
+    bare.push_back(b);
+    update.push_back(u);
+    ratio.push_back(u / b);
+    updateCpu.push_back(s.spans.lastCpu);
+  }
+  if (update.empty()) return;
+  state.counters["update_ms"] = bench::Median(update) * 1e3;
+  state.counters["bare_ms"] = bench::Median(bare) * 1e3;
+  state.counters["ratio"] = bench::Median(ratio);
+  state.counters["update_cpu_ms"] = bench::Median(updateCpu) * 1e3;
+  state.counters["bare_cpu_ms"] = bench::Median(bareCpu) * 1e3;
+}
+BENCHMARK(BM_WindowUpdateOverhead)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wzk
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  wzk::Session session;
+  wzk::g_session = &session;
+  // Answers the message box as it shows, inside its own loop.
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box && box->isVisible()) {
+        session.lastMessage = box->text().toStdString();
+        box->accept();
+        answer.stop();
+      }
+    }
+  });
+  session.spans.answer = &answer;
+  int failed = 0;
+  QTimer::singleShot(0, [&] {
+    if (!wzk::WaitForUpdateEnabled()) {
+      failed = 1;
+    } else {
+      benchmark::RunSpecifiedBenchmarks();
+    }
+    if (QWidget* main = wzk::MainWindow()) main->close();
+  });
+  wzk::ui::qt::QtPlatform platform;
+  wzk::ui::CUpdateFirmwareApp app(platform, session.bus, wzk::CarriedFirmware(), {}, &session.spans);
+  app.InitInstance();
+  benchmark::Shutdown();
+  return failed;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The two ways a HidBus can search for a device by its IDs.
+//
+// Index by index: the system lists the interfaces afresh for every index, and
+// each listed interface is opened to read its attributes. This is what
+// SetupAPI gives, where the listing carries no IDs.
+//
+// One listing: the system lists only the interfaces that carry the IDs (as
+// hidapi does from sysfs, without opening anything), and only those are
+// opened. Nothing else on the bus is touched, however many devices it has.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/hid_bus.h"
+
+namespace wzk {
+
+class IndexedInterfaces {
+ public:
+  virtual ~IndexedInterfaces() = default;
+  // Lists afresh and gives the path of interface `index`; nullopt ends a
+  // search (no such index, or its path can't be fetched).
+  virtual std::optional<std::string> InterfacePath(std::uint32_t index) = 0;
+  // Shared read/write; nullptr when it can't be opened.
+  virtual std::unique_ptr<HidPort> Open(const std::string& path) = 0;
+};
+
+// Opens interface 0, 1, 2, ... and keeps the first whose attributes match.
+std::unique_ptr<HidPort> SearchEachIndex(IndexedInterfaces& interfaces, std::uint16_t vendorId,
+                                         std::uint16_t productId);
+
+struct ListedInterface {
+  std::string path;
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+};
+
+class InterfaceListing {
+ public:
+  virtual ~InterfaceListing() = default;
+  // One enumeration of the present interfaces listed with these IDs, in the
+  // system's order.
+  virtual std::vector<ListedInterface> List(std::uint16_t vendorId, std::uint16_t productId) = 0;
+  // Shared read/write; nullptr when it can't be opened.
+  virtual std::unique_ptr<HidPort> Open(const ListedInterface& listed) = 0;
+};
+
+// Lists once and opens the listed interfaces in order, each at most once,
+// until one's attributes match (the listing is only what the system said a
+// moment ago: a node can change hands before it is opened). `unopenable` is
+// told of each listed interface that could not be opened.
+std::unique_ptr<HidPort> SearchListing(
+    InterfaceListing& listing, std::uint16_t vendorId, std::uint16_t productId,
+    const std::function<void(const ListedInterface&)>& unopenable = {});
+
+}  // namespace wzk
