@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device/hid_bus.h"
+#include "device/hid_search.h"
 
 namespace wzk {
 
@@ -29,8 +30,13 @@ inline constexpr std::chrono::milliseconds WEBHID_CALL_LIMIT{1500};
 // Linux kernel keeps for a hidraw node. Older ones give way to newer.
 inline constexpr std::size_t WEBHID_INPUT_QUEUE = 64;
 
-class WebHidBus : public HidBus {
+// The page can list only what the user granted, which the chooser already
+// narrowed to the controller's IDs; it searches index by index over that.
+class WebHidBus : public HidBus, public IndexedInterfaces {
  public:
+  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override {
+    return SearchEachIndex(*this, vendorId, productId);
+  }
   // Lists the devices the user has granted to this page (getDevices), in the
   // browser's order; index 0 asks the browser afresh, later indices read the
   // same listing.
