@@ -9,6 +9,9 @@ PACKAGES=(
   libhidapi-dev qt6-base-dev
   # Linux desktop files: their validators, and what cpack needs for the .deb
   desktop-file-utils appstream dpkg-dev file
+  # The package checked as Debian checks it, the metainfo by both validators,
+  # and udev's pkg-config file that says where udev reads rules
+  lintian appstream-util udev
   # Windows cross build, and its tests under Wine on a virtual X display
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
   # The Qt windows: a sans serif font metric-compatible with the dialogs' own
