@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shlwapi.h>
 
 #include <string>
 
@@ -85,14 +87,34 @@ TEST(WindowsResourcesTest, FileAndProductVersionAre0_1_0_1) {
   EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(1, 0));
 }
 
-TEST(WindowsResourcesTest, ManifestAsksForNoElevationAndNoCommonControlsVersion) {
+// Themed controls (common controls 6), per-monitor DPI awareness (v2) with
+// the older systems' dpiAware kept, and no elevation.
+TEST(WindowsResourcesTest, ManifestAsksForThemedControlsPerMonitorDpiAndNoElevation) {
   const std::string manifest = ResourceBytes(MAKEINTRESOURCEA(1), RT_MANIFEST);
   ASSERT_FALSE(manifest.empty());
-  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
-  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
-  EXPECT_NE(manifest.find("<dpiAware>true</dpiAware>"), std::string::npos);
-  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
-  EXPECT_EQ(manifest.find("<dependency"), std::string::npos);
+  for (const char* wanted : {"level=\"asInvoker\"", "uiAccess=\"false\"", "<dpiAware>true</dpiAware>",
+                             ">PerMonitorV2</dpiAwareness>", "name=\"Microsoft.Windows.Common-Controls\"",
+                             "version=\"6.0.0.0\"", "publicKeyToken=\"6595b64144ccf1df\""}) {
+    EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
+  }
+}
+
+// What the loader made of the manifest this test program carries, as the
+// executables do: version 6 of the common controls, and a per-monitor (v2)
+// DPI-aware thread.
+TEST(WindowsResourcesTest, ProcessRunsWithCommonControls6AndPerMonitorV2Awareness) {
+  HMODULE comctl = LoadLibraryA("comctl32.dll");
+  ASSERT_NE(comctl, nullptr);
+  const auto getVersion =
+      reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
+  ASSERT_NE(getVersion, nullptr);
+  DLLVERSIONINFO version{};
+  version.cbSize = sizeof version;
+  ASSERT_EQ(getVersion(&version), S_OK);
+  EXPECT_EQ(version.dwMajorVersion, 6u);
+  EXPECT_TRUE(AreDpiAwarenessContextsEqual(GetThreadDpiAwarenessContext(),
+                                           DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+  FreeLibrary(comctl);
 }
 
 }  // namespace
