@@ -42,10 +42,10 @@ if [ "$(id -u)" -ne 0 ]; then
     cat >&2 <<MSG
 $(basename "$0"): these packages are missing, and installing them needs root:
   ${missing[*]}
-This user is not root and there is no sudo. Either install them as root:
+This user is not root and there is no sudo. Install them as root, then run
+the command again:
   su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
-or run this script again as root (su -c '$0 $*'), or install sudo and add
-yourself to the sudo group (as root: apt-get install sudo && adduser $(id -un) sudo,
+Or let this user use sudo (as root: apt-get install sudo && adduser $(id -un) sudo,
 then log in again).
 MSG
     exit 1

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shlwapi.h>
 
 #include <string>
 
@@ -100,21 +98,30 @@ TEST(WindowsResourcesTest, ManifestAsksForThemedControlsPerMonitorDpiAndNoElevat
 }
 
 // What the loader made of the manifest this test program carries, as the
-// executables do: version 6 of the common controls, and a per-monitor (v2)
-// DPI-aware thread.
-TEST(WindowsResourcesTest, ProcessRunsWithCommonControls6AndPerMonitorV2Awareness) {
-  HMODULE comctl = LoadLibraryA("comctl32.dll");
-  ASSERT_NE(comctl, nullptr);
-  const auto getVersion =
-      reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
-  ASSERT_NE(getVersion, nullptr);
-  DLLVERSIONINFO version{};
-  version.cbSize = sizeof version;
-  ASSERT_EQ(getVersion(&version), S_OK);
-  EXPECT_EQ(version.dwMajorVersion, 6u);
-  EXPECT_TRUE(AreDpiAwarenessContextsEqual(GetThreadDpiAwarenessContext(),
-                                           DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
-  FreeLibrary(comctl);
+// executables do: its activation context sends comctl32.dll to the side-by-side
+// version 6, and holds both DPI settings in their own namespaces.
+TEST(WindowsResourcesTest, LoaderTakesCommonControls6AndBothDpiSettingsFromTheManifest) {
+  ACTCTX_SECTION_KEYED_DATA redirection{};
+  redirection.cbSize = sizeof redirection;
+  EXPECT_TRUE(FindActCtxSectionStringA(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, "comctl32.dll",
+                                       &redirection))
+      << "comctl32.dll is not redirected: " << GetLastError();
+
+  const struct {
+    const wchar_t* space;
+    const wchar_t* name;
+    const wchar_t* value;
+  } SETTINGS[] = {
+      {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness", L"PerMonitorV2"},
+      {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true"},
+  };
+  for (const auto& setting : SETTINGS) {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    EXPECT_TRUE(QueryActCtxSettingsW(0, nullptr, setting.space, setting.name, value, 64, &written))
+        << "no setting " << setting.name << ": " << GetLastError();
+    EXPECT_EQ(std::wstring(value), setting.value);
+  }
 }
 
 }  // namespace
