@@ -12,7 +12,8 @@ foreach(var IN ITEMS BUILD EXPECT UDEVDIR)
     message(FATAL_ERROR "check_package: give -D${var}=...")
   endif()
 endforeach()
-find_program(CPACK cpack HINTS ${CMAKE_COMMAND}/.. REQUIRED)
+get_filename_component(cmake_bin ${CMAKE_COMMAND} DIRECTORY)
+find_program(CPACK cpack HINTS ${cmake_bin} REQUIRED)  # the cpack beside this cmake
 find_program(DPKG_DEB dpkg-deb REQUIRED)
 find_program(LINTIAN lintian REQUIRED)
 
