@@ -1,37 +1,72 @@
 # Installing the executables, and the .deb that cpack makes of the install.
 include(GNUInstallDirs)
 
-# wzk_install_app(<target>): installs an executable to <prefix>/bin.
+# wzk_install_app(<target>): installs an executable to <prefix>/bin, with its
+# manual page on Linux.
 function(wzk_install_app target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(WZK_PLATFORM STREQUAL "linux")
+    wzk_install_manual_page(${target})
+  endif()
 endfunction()
 
-# The program and its demo, whichever of them this build defines. A program
-# for real controllers that carries the stand-in image is for tests only: it
-# is never installed or packaged.
-if(TARGET wzk6804-update)
-  if(WZK_FIRMWARE_DIR AND NOT WZK_HARDWARE_IS_STANDIN)
-    wzk_install_app(wzk6804-update)
-  else()
-    message(STATUS "wzk6804: wzk6804-update carries the stand-in image; it is left out of install and packages")
+# The programs for real controllers and the demo, whichever of them this
+# build defines. A program for real controllers that carries the stand-in
+# image is for tests only: it is never installed or packaged.
+set(WZK_INSTALLS_UPDATE OFF)
+foreach(program IN ITEMS wzk6804-update wzk6804-flash)
+  if(TARGET ${program})
+    if(WZK_FIRMWARE_DIR AND NOT WZK_HARDWARE_IS_STANDIN)
+      wzk_install_app(${program})
+      if(program STREQUAL "wzk6804-update")
+        set(WZK_INSTALLS_UPDATE ON)
+      endif()
+    else()
+      message(STATUS "wzk6804: ${program} carries the stand-in image; it is left out of install and packages")
+    endif()
   endif()
-endif()
+endforeach()
 if(TARGET wzk6804-update-demo)
   wzk_install_app(wzk6804-update-demo)
 endif()
 
 if(WZK_PLATFORM STREQUAL "linux")
-  set(WZK_PACKAGE_MAINTAINER "wzk6804-update developers" CACHE STRING
-    "Maintainer field of the .deb (\"Name <address>\")")
+  set(WZK_PACKAGE_MAINTAINER "wzk6804-update developers <wzk6804-update@users.noreply.github.com>"
+    CACHE STRING "Maintainer field of the .deb (\"Name <address>\")")
+  if(WZK_INSTALLS_UPDATE)
+    wzk_install_desktop_files()
+  endif()
+  wzk_install_package_docs()
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME wzk6804-update)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_VENDOR "wzk6804-update developers")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WZK_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # What the package holds depends on the firmware the build was given.
+  if(WZK_INSTALLS_UPDATE)
+    set(_wzk_holds "This package holds wzk6804-update, built with the firmware image in
+its folder, the udev rule that gives the user at the seat access to the
+controller, and wzk6804-update-demo, the same window in front of a
+simulated controller.")
+  else()
+    set(_wzk_holds "This package, from a development build, holds only
+wzk6804-update-demo: the window in front of a simulated controller. It
+touches no hardware.")
+  endif()
+  # The extended description; cpack puts the summary above it.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A window that watches for the wzk6804 USB HID game controller (vendor
+0x0079, product 0x1836), shows the firmware version it runs beside the
+version of the one image the program carries, and on a click of Update
+erases, writes and verifies the controller's application firmware, block
+by block, against the checksums the controller reports.
+.
+${_wzk_holds}")
   include(CPack)
 endif()

@@ -16,7 +16,8 @@ MSG
   exit 2
 fi
 
-scripts/setup-debian.sh
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target wzk6804-update-demo
-exec build/linux/app/wzk6804-update-demo
+# Only what the demo needs: no test frameworks, benchmarks or cross compiler.
+scripts/setup-debian.sh --demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target wzk6804-update-demo
+exec build/demo/app/wzk6804-update-demo

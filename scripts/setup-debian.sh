@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building and testing wzk6804-update needs on Debian 12.
+# Installs what building and testing wzk6804-update needs on Debian 12, or
+# with --demo only what building and opening the demo needs.
 # Idempotent and quiet: packages already present are left alone.
 set -euo pipefail
+
+# The demo: a compiler, CMake, Qt, hidapi and a font to draw the window with.
+DEMO_PACKAGES=(
+  build-essential cmake pkg-config libhidapi-dev qt6-base-dev fonts-liberation
+)
 
 PACKAGES=(
   build-essential cmake pkg-config git
@@ -9,6 +15,9 @@ PACKAGES=(
   libhidapi-dev qt6-base-dev
   # Linux desktop files: their validators, and what cpack needs for the .deb
   desktop-file-utils appstream dpkg-dev file
+  # The package checked as Debian checks it, the metainfo by both validators,
+  # and udev's pkg-config file that says where udev reads rules
+  lintian appstream-util udev
   # Windows cross build, and its tests under Wine on a virtual X display
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
   # The Qt windows: a sans serif font metric-compatible with the dialogs' own
@@ -20,6 +29,10 @@ PACKAGES=(
   libsystemd-dev python3-dbusmock dbus-daemon
 )
 
+if [ "${1:-}" = "--demo" ]; then
+  PACKAGES=("${DEMO_PACKAGES[@]}")
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -27,7 +40,21 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    cat >&2 <<MSG
+$(basename "$0"): these packages are missing, and installing them needs root:
+  ${missing[*]}
+This user is not root and there is no sudo. Install them as root, then run
+the command again:
+  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
+Or let this user use sudo (as root: apt-get install sudo && adduser $(id -un) sudo,
+then log in again).
+MSG
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "Installing: ${missing[*]}"
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

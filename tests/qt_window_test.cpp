@@ -4,6 +4,7 @@
 // the real ones).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,7 +17,9 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -439,6 +442,90 @@ TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
     window->SetItemText(ID_DEVICE_VERSION_FIELD, "");
   }
   bar->setStyle(nullptr);
+}
+
+// Enter presses the focused Update button, as the dialog manager does, and
+// the window stays; Esc still ends the window from there.
+TEST_F(QtWindowTest, EnterOnTheFocusedUpdateButtonRunsTheUpdateAndEscStillEnds) {
+  std::vector<Message> messages;
+  std::shared_ptr<SimLoader> loader;
+  QtScript script;
+  script.Then("the main window", [] { return Main() != nullptr; });
+  script.Do("plug", [&] { loader = PlugLoader(); });
+  script.Then("identified", [] { return Identified(); });
+  script.Then("active, with a focused field", [] {
+    Main()->activateWindow();
+    return QApplication::focusWidget() != nullptr;
+  });
+  script.Do("Tab to Update, Enter", [] {
+    // From the field that had the focus while Update was disabled, as a user gets there.
+    for (int tabs = 0; tabs < 4 && QApplication::focusWidget() != UpdateButton(); ++tabs) Key(Main(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), UpdateButton());
+    Later([] { Key(Main(), Qt::Key_Return); });
+  });
+  AnswerMessage(script, messages);
+  script.Then("quiet", [t = std::make_shared<std::optional<QtScript::Clock::time_point>>()] {
+    if (!*t) *t = QtScript::Clock::now();
+    return QtScript::Clock::now() - **t > 200ms;
+  });
+  script.Do("still open", [&] {
+    ASSERT_NE(Main(), nullptr) << "Enter on the button ended the window";
+    EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.23");
+    EXPECT_EQ(Main()->focusWidget(), UpdateButton()) << "the focus comes back to the button";
+  });
+  // The offscreen platform has no window manager to give the window back its
+  // activation once the message box has gone.
+  script.Then("active again", [] {
+    Main()->activateWindow();
+    return QApplication::focusWidget() == UpdateButton();
+  });
+  script.Do("Esc", [] { Later([] { Key(Main(), Qt::Key_Escape); }); });
+  EXPECT_TRUE(RunApp(script)) << "Esc on the button ends the window";
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "OK");
+  EXPECT_EQ(messages[0].text, SUCCESS);
+}
+
+// What a screen reader finds walking the window's accessible tree: each
+// field named by its label, the bar by its group box, the boxes by their titles.
+TEST_F(QtWindowTest, ScreenReaderNamesEachFieldByItsLabel) {
+  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
+  QWidget* widget = dynamic_cast<qt::QtDialogWindow&>(*window).Widget();
+  std::vector<std::pair<QAccessible::Role, QString>> found;
+  std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    for (int i = 0; i < node->childCount(); ++i) {
+      QAccessibleInterface* child = node->child(i);
+      found.emplace_back(child->role(), child->text(QAccessible::Name));
+      walk(child);
+    }
+  };
+  QAccessibleInterface* root = QAccessible::queryAccessibleInterface(widget);
+  ASSERT_NE(root, nullptr);
+  walk(root);
+  const struct {
+    QAccessible::Role role;
+    const char* name;
+  } EXPECTED[] = {
+      {QAccessible::EditableText, "Device:"},
+      {QAccessible::EditableText, "Device Version:"},
+      {QAccessible::EditableText, "File Version:"},
+      {QAccessible::ProgressBar, "Update Progress"},
+      {QAccessible::Grouping, "Device Information:"},
+      {QAccessible::Grouping, "File Information:"},
+      {QAccessible::Grouping, "Update Progress"},
+      {QAccessible::Button, "Update"},
+  };
+  for (const auto& e : EXPECTED) {
+    SCOPED_TRACE(e.name);
+    const auto count = std::count(found.begin(), found.end(), std::make_pair(e.role, QString(e.name)));
+    EXPECT_EQ(count, 1);
+  }
+  // No field or bar goes unnamed.
+  for (const auto& [role, name] : found) {
+    if (role == QAccessible::EditableText || role == QAccessible::ProgressBar) {
+      EXPECT_FALSE(name.isEmpty());
+    }
+  }
 }
 
 // Posted changes arrive in order from other threads, and are dropped once

@@ -1,13 +1,15 @@
 // Draws the program's icon, a game controller on a transparent ground, and
 // writes it as the Windows icon (one 48 x 48 image, 256-colour palette) and as
-// a 48 x 48 PNG for the Linux desktop. Both files are committed; rerun after a
-// change to the picture:
+// PNGs of 48, 64 and 128 pixels for the Linux desktop's icon theme. The
+// picture is drawn on a 48-unit grid and sampled at each size. The files are
+// committed; rerun after a change to the picture:
 //
 //   cmake --build --preset linux --target icon
 //
 // With --check in front of the folder it writes nothing and fails when the
 // files there differ from what it would write.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -19,12 +21,13 @@
 
 namespace {
 
-constexpr int SIZE = 48;
+constexpr int SIZE = 48;  // the grid the picture is drawn on, and the Windows icon's size
+constexpr int PNG_SIZES[] = {48, 64, 128};
 constexpr int SUBSAMPLES = 4;  // per pixel side: shapes are judged by area covered
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::size_t At(int row, int column) { return static_cast<std::size_t>(row * SIZE + column); }
+std::size_t At(int row, int column, int size = SIZE) { return static_cast<std::size_t>(row * size + column); }
 
 struct Colour {
   std::uint8_t r, g, b;
@@ -84,16 +87,20 @@ Ink InkAt(double x, double y) {
   return y < 20 ? BODY_LIGHT : BODY;
 }
 
-// The picture, top row first: each pixel takes the ink covering most of it.
-std::array<Ink, SIZE * SIZE> Draw() {
-  std::array<Ink, SIZE * SIZE> pixels{};
-  for (int row = 0; row < SIZE; ++row) {
-    for (int column = 0; column < SIZE; ++column) {
+using Pixels = std::vector<Ink>;
+
+// The picture at size x size pixels, top row first: each pixel takes the ink
+// covering most of it.
+Pixels Draw(int size) {
+  Pixels pixels(static_cast<std::size_t>(size * size), GROUND);
+  const double scale = static_cast<double>(SIZE) / size;
+  for (int row = 0; row < size; ++row) {
+    for (int column = 0; column < size; ++column) {
       std::array<int, INK_COUNT> votes{};
       for (int sy = 0; sy < SUBSAMPLES; ++sy) {
         for (int sx = 0; sx < SUBSAMPLES; ++sx) {
-          const double x = column + (sx + 0.5) / SUBSAMPLES;
-          const double y = row + (sy + 0.5) / SUBSAMPLES;
+          const double x = (column + (sx + 0.5) / SUBSAMPLES) * scale;
+          const double y = (row + (sy + 0.5) / SUBSAMPLES) * scale;
           ++votes[InkAt(x, y)];
         }
       }
@@ -101,7 +108,7 @@ std::array<Ink, SIZE * SIZE> Draw() {
       for (std::size_t ink = 1; ink < INK_COUNT; ++ink) {
         if (votes[ink] > votes[best]) best = ink;
       }
-      pixels[At(row, column)] = static_cast<Ink>(best);
+      pixels[At(row, column, size)] = static_cast<Ink>(best);
     }
   }
   return pixels;
@@ -121,7 +128,7 @@ void Put32BigEndian(Bytes& out, std::uint32_t v) {
 
 // .ico: a directory of one entry, then a DIB of twice the height (colours,
 // then the transparency mask), rows bottom-up, each padded to 4 bytes.
-Bytes MakeIco(const std::array<Ink, SIZE * SIZE>& pixels) {
+Bytes MakeIco(const Pixels& pixels) {
   constexpr std::uint32_t COLOURS = 256;
   constexpr std::uint32_t XOR_ROW = SIZE;                   // 8 bits a pixel, 48 is a multiple of 4
   constexpr std::uint32_t AND_ROW = ((SIZE + 31) / 32) * 4;  // 1 bit a pixel
@@ -184,14 +191,14 @@ void PutChunk(Bytes& out, const char* type, const Bytes& body) {
   Put32BigEndian(out, Crc32(typed.data(), typed.size()));
 }
 
-// PNG, 8-bit RGBA, the image data in one stored (uncompressed) deflate block:
-// small enough at this size, and needs no compression library.
-Bytes MakePng(const std::array<Ink, SIZE * SIZE>& pixels) {
+// PNG, 8-bit RGBA, the image data in stored (uncompressed) deflate blocks:
+// small enough at these sizes, and needs no compression library.
+Bytes MakePng(const Pixels& pixels, int size) {
   Bytes raw;
-  for (int row = 0; row < SIZE; ++row) {
+  for (int row = 0; row < size; ++row) {
     raw.push_back(0);  // filter: none
-    for (int column = 0; column < SIZE; ++column) {
-      const Ink ink = pixels[At(row, column)];
+    for (int column = 0; column < size; ++column) {
+      const Ink ink = pixels[At(row, column, size)];
       const Colour c = PALETTE[ink];
       raw.insert(raw.end(), {c.r, c.g, c.b, static_cast<std::uint8_t>(ink == GROUND ? 0 : 255)});
     }
@@ -201,16 +208,23 @@ Bytes MakePng(const std::array<Ink, SIZE * SIZE>& pixels) {
     a = (a + byte) % 65521;
     b = (b + a) % 65521;
   }
-  Bytes zlib{0x78, 0x01, 0x01};  // zlib header; final stored block
-  Put16(zlib, static_cast<std::uint32_t>(raw.size()));
-  Put16(zlib, static_cast<std::uint32_t>(~raw.size() & 0xFFFF));
-  zlib.insert(zlib.end(), raw.begin(), raw.end());
+  Bytes zlib{0x78, 0x01};  // zlib header
+  // A stored block holds at most 65,535 bytes; the last one is marked final.
+  constexpr std::size_t BLOCK = 0xFFFF;
+  for (std::size_t at = 0; at < raw.size(); at += BLOCK) {
+    const std::size_t length = std::min(BLOCK, raw.size() - at);
+    zlib.push_back(at + length == raw.size() ? 0x01 : 0x00);
+    Put16(zlib, static_cast<std::uint32_t>(length));
+    Put16(zlib, static_cast<std::uint32_t>(~length & 0xFFFF));
+    zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                raw.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
   Put32BigEndian(zlib, (b << 16) | a);
 
   Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
-  Put32BigEndian(header, SIZE);
-  Put32BigEndian(header, SIZE);
+  Put32BigEndian(header, static_cast<std::uint32_t>(size));
+  Put32BigEndian(header, static_cast<std::uint32_t>(size));
   header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
   PutChunk(out, "IHDR", header);
   PutChunk(out, "IDAT", zlib);
@@ -240,11 +254,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[argc - 1];
-  const auto pixels = Draw();
-  const struct { std::string path; Bytes bytes; } files[] = {
-      {folder + "/wzk6804-update.ico", MakeIco(pixels)},
-      {folder + "/wzk6804-update-48.png", MakePng(pixels)},
+  struct File {
+    std::string path;
+    Bytes bytes;
   };
+  std::vector<File> files{{folder + "/wzk6804-update.ico", MakeIco(Draw(SIZE))}};
+  for (int size : PNG_SIZES)
+    files.push_back({folder + "/wzk6804-update-" + std::to_string(size) + ".png", MakePng(Draw(size), size)});
   int status = 0;
   for (const auto& file : files) {
     if (check ? !Matches(file.path, file.bytes) : !Write(file.path, file.bytes)) {

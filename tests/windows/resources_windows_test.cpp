@@ -85,14 +85,43 @@ TEST(WindowsResourcesTest, FileAndProductVersionAre0_1_0_1) {
   EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(1, 0));
 }
 
-TEST(WindowsResourcesTest, ManifestAsksForNoElevationAndNoCommonControlsVersion) {
+// Themed controls (common controls 6), per-monitor DPI awareness (v2) with
+// the older systems' dpiAware kept, and no elevation.
+TEST(WindowsResourcesTest, ManifestAsksForThemedControlsPerMonitorDpiAndNoElevation) {
   const std::string manifest = ResourceBytes(MAKEINTRESOURCEA(1), RT_MANIFEST);
   ASSERT_FALSE(manifest.empty());
-  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
-  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos);
-  EXPECT_NE(manifest.find("<dpiAware>true</dpiAware>"), std::string::npos);
-  EXPECT_EQ(manifest.find("Common-Controls"), std::string::npos);
-  EXPECT_EQ(manifest.find("<dependency"), std::string::npos);
+  for (const char* wanted : {"level=\"asInvoker\"", "uiAccess=\"false\"", "<dpiAware>true</dpiAware>",
+                             ">PerMonitorV2</dpiAwareness>", "name=\"Microsoft.Windows.Common-Controls\"",
+                             "version=\"6.0.0.0\"", "publicKeyToken=\"6595b64144ccf1df\""}) {
+    EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
+  }
+}
+
+// What the loader made of the manifest this test program carries, as the
+// executables do: its activation context sends comctl32.dll to the side-by-side
+// version 6, and holds both DPI settings in their own namespaces.
+TEST(WindowsResourcesTest, LoaderTakesCommonControls6AndBothDpiSettingsFromTheManifest) {
+  ACTCTX_SECTION_KEYED_DATA redirection{};
+  redirection.cbSize = sizeof redirection;
+  EXPECT_TRUE(FindActCtxSectionStringA(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, "comctl32.dll",
+                                       &redirection))
+      << "comctl32.dll is not redirected: " << GetLastError();
+
+  const struct {
+    const wchar_t* space;
+    const wchar_t* name;
+    const wchar_t* value;
+  } SETTINGS[] = {
+      {L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness", L"PerMonitorV2"},
+      {L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true"},
+  };
+  for (const auto& setting : SETTINGS) {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    EXPECT_TRUE(QueryActCtxSettingsW(0, nullptr, setting.space, setting.name, value, 64, &written))
+        << "no setting " << setting.name << ": " << GetLastError();
+    EXPECT_EQ(std::wstring(value), setting.value);
+  }
 }
 
 }  // namespace

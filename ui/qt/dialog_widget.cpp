@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 namespace wzk::ui::qt {
@@ -24,7 +25,13 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      m_events->OnOK();
+      // As the dialog manager does: Enter presses the push button that has
+      // the focus, and only elsewhere means OK.
+      if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
+        button->click();
+      } else {
+        m_events->OnOK();
+      }
       break;
     case Qt::Key_Escape:
       m_events->OnCancel();

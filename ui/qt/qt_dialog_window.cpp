@@ -63,6 +63,11 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
   m_widget->setFixedSize(m_templateSize);
 
   std::vector<QGroupBox*> boxes;
+  // What a screen reader announces a field or a bar by: the label or group
+  // box just before it in the template, as the window system does with the
+  // static text before a control.
+  QLabel* lastLabel = nullptr;
+  QString lastTitle;
   for (const ControlTemplate& c : dialog.controls) {
     const QString text = QString::fromUtf8(c.text);
     QWidget* control = nullptr;
@@ -119,6 +124,14 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
     }
     QRect place = m_units.ToPixels(c.x, c.y, c.width, c.height);
     if (c.kind == ControlKind::ICON) place.setSize(QSize(LARGE_ICON, LARGE_ICON));
+    if (c.kind == ControlKind::EDIT || c.kind == ControlKind::PROGRESS_BAR) {
+      if (lastLabel && c.kind == ControlKind::EDIT)
+        lastLabel->setBuddy(control);  // named by the label, and its mnemonic focuses the field
+      else if (!lastTitle.isEmpty())
+        control->setAccessibleName(QString(lastTitle).remove(QLatin1Char('&')));
+    }
+    lastLabel = c.kind == ControlKind::LABEL ? qobject_cast<QLabel*>(control) : nullptr;
+    lastTitle = c.kind == ControlKind::LABEL || c.kind == ControlKind::GROUP_BOX ? text : QString();
     control->setGeometry(place);
     control->setEnabled(!c.disabled);
     if (c.kind == ControlKind::PUSH_BUTTON || c.kind == ControlKind::DEFAULT_PUSH_BUTTON ||
