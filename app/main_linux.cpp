@@ -2,21 +2,31 @@
 // windows on Qt.
 #include <QApplication>
 
+#include <iostream>
+
 #include "app/access_hint_hook_linux.h"
 #include "app/access_hint_linux.h"
 #include "app/denial_watch_bus_linux.h"
 #include "device/hid_bus_linux.h"
+#include "system/run_log_location.h"
+#include "system/signal_hold_linux.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
 #include "update/firmware_package.h"
 
 int main(int argc, char** argv) {
+  // First, before Qt starts any thread: every later thread inherits the blocked signals.
+  wzk::SignalHold heldSignals;
+  wzk::RunGuards guards{&heldSignals};
+  wzk::FileRunLog runLog(wzk::DefaultRunLogPath(),
+                      [](const std::string& why) { std::cerr << "wzk6804-update: " << why << '\n'; });
+
   QApplication application(argc, argv);
   wzk::LinuxHidBus hidraw;
   wzk::DenialWatchBus bus(hidraw, [&hidraw] { return hidraw.ControllerDeniedLastSearch(); });
   wzk::AccessHint hint;
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus, hint));
-  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, &guards, &runLog);
   app.InitInstance();
   return 0;
 }

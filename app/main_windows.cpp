@@ -3,14 +3,17 @@
 #include <windows.h>
 
 #include "device/hid_bus_windows.h"
+#include "system/run_log_location.h"
 #include "ui/update_firmware_app.h"
 #include "ui/win32/win32_platform.h"
 #include "update/firmware_package.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wzk::WindowsHidBus bus;
+  // A window program has no console to say it on: a log that cannot be written is skipped.
+  wzk::FileRunLog runLog(wzk::DefaultRunLogPath());
   wzk::ui::win32::Win32Platform platform(instance);
-  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, nullptr, &runLog);
   app.InitInstance();  // false once the window has closed: there is no message loop to run
   return 0;
 }

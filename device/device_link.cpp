@@ -14,10 +14,24 @@ bool DeviceLink::FindDevice() {
     if (port->GetAttributes(vendorId, productId) && vendorId == VENDOR_ID &&
         productId == PRODUCT_ID) {
       m_port = std::move(port);
+      m_path = *path;
       return true;
     }
     // Not ours: the port closes as it goes out of scope.
   }
+}
+
+bool DeviceLink::OpenPath(const std::string& path) {
+  CloseDevice();
+  std::unique_ptr<HidPort> port = m_bus.Open(path);
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  if (!port || !port->GetAttributes(vendorId, productId) || vendorId != VENDOR_ID ||
+      productId != PRODUCT_ID)
+    return false;
+  m_port = std::move(port);
+  m_path = path;
+  return true;
 }
 
 bool DeviceLink::WriteReport() { return m_port && m_port->Write(m_output); }

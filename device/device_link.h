@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "device/hid_bus.h"
 #include "device/report.h"
@@ -23,6 +24,9 @@ class DeviceLink {
   // attributes read 0x0079/0x1836. Interfaces that can't be opened are skipped;
   // a path that can't be listed ends the search as if the list were exhausted.
   bool FindDevice();
+  // Drops any held device, then takes the interface at `path` if its
+  // attributes read the controller's IDs (listing every one of them).
+  bool OpenPath(const std::string& path);
   // Writes all 65 bytes of the output buffer. False also when no device is held.
   bool WriteReport();
   // Reads one input report, waiting at most READ_LIMIT. On failure the input
@@ -30,6 +34,8 @@ class DeviceLink {
   bool ReadReport();
   void CloseDevice() { m_port.reset(); }
   bool HoldsDevice() const { return m_port != nullptr; }
+  // The interface path of the held device; kept after it is closed.
+  const std::string& Path() const { return m_path; }
 
   // Never cleared between reports: whatever a setter does not write stays.
   Report& Output() { return m_output; }
@@ -38,6 +44,7 @@ class DeviceLink {
  private:
   HidBus& m_bus;
   std::unique_ptr<HidPort> m_port;
+  std::string m_path;
   Report m_output{};
   Report m_input{};
 };

@@ -1,0 +1,35 @@
+// wzk6804-flash.exe: the update from a Windows console.
+#include <windows.h>
+
+#include <iostream>
+
+#include "app/flash_sources.h"
+#include "cli/flash_command.h"
+#include "system/console_break_windows.h"
+#include "system/run_log_location.h"
+#include "update/firmware_package.h"
+
+int main(int argc, char** argv) {
+  wzk::ConsoleBreakHold breaks;
+  wzk::RunGuards guards{&breaks};
+
+  wzk::cli::FlashContext context;
+  context.hardwareBus = wzk::FlashHardwareBus();
+  context.demoBus = wzk::FlashDemoBus();
+  context.package = &wzk::CarriedFirmware();
+  context.carriesStandIn = WZK_FLASH_STANDIN_FOR_HARDWARE;
+  context.standInNotice = "this test build carries a stand-in image that would break a real controller";
+  context.programVersion = WZK_PROGRAM_VERSION;
+  context.out = &std::cout;
+  context.err = &std::cerr;
+  context.outIsTerminal = wzk::StdoutIsTerminal();
+  context.runGuard = &guards;
+  context.stopOnSignal = [&breaks](wzk::cli::StopFlag& stop) {
+    breaks.OnBreak([&stop](DWORD) { stop.Request(); });
+  };
+  context.notFoundAdvice = &wzk::FlashNotFoundAdvice;
+  context.defaultLogPath = wzk::DefaultRunLogPath();
+  const int code = wzk::cli::RunFlash({argv + 1, argv + argc}, context);
+  std::cout.flush();
+  return code;
+}
