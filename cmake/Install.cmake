@@ -16,6 +16,15 @@ if(TARGET wzk6804-update)
     message(STATUS "wzk6804: wzk6804-update carries the stand-in image; it is left out of install and packages")
   endif()
 endif()
+# The command line goes with a real controller's firmware only; a demo build
+# of it (the stand-in, --demo only) stays in the build folder.
+if(TARGET wzk6804-flash AND WZK_FIRMWARE_DIR)
+  wzk_install_app(wzk6804-flash)
+  if(WZK_PLATFORM STREQUAL "linux")
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/man/wzk6804-flash.1
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
 if(TARGET wzk6804-update-demo)
   wzk_install_app(wzk6804-update-demo)
 endif()
