@@ -7,9 +7,6 @@ namespace {
 
 std::atomic<ConsoleBreakHold*> g_consoleBreakHold{nullptr};
 
-// What the default handler leaves as the exit code after Ctrl-C.
-constexpr UINT CONTROL_C_EXIT = 0xC000013A;
-
 bool IsBreak(DWORD event) { return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT; }
 
 }  // namespace
@@ -75,7 +72,7 @@ void ConsoleBreakHold::Release() {
   if (handler)
     handler(event);
   else
-    ExitProcess(CONTROL_C_EXIT);
+    ExitProcess(CONTROL_C_EXIT);  // the exit code the default handler leaves after Ctrl-C
 }
 
 void ConsoleBreakHold::OnBreak(std::function<void(DWORD)> handler) {
