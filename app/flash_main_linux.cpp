@@ -8,6 +8,7 @@
 #include "update/firmware_package.h"
 
 int main(int argc, char** argv) {
+  wzk::cli::StopFlag benchStop;  // outlives the handler below
   // First, before any thread exists: every later thread inherits the blocked signals.
   wzk::SignalHold heldSignals;
   wzk::RunGuards guards{&heldSignals};
@@ -23,8 +24,9 @@ int main(int argc, char** argv) {
   context.err = &std::cerr;
   context.outIsTerminal = wzk::StdoutIsTerminal();
   context.runGuard = &guards;
-  context.stopOnSignal = [&heldSignals](wzk::cli::StopFlag& stop) {
-    heldSignals.OnSignal([&stop](int) { stop.Request(); });
+  context.stop = &benchStop;
+  context.stopOnSignal = [&heldSignals, &benchStop] {
+    heldSignals.OnSignal([&benchStop](int) { benchStop.Request(); });
   };
   context.notFoundAdvice = &wzk::FlashNotFoundAdvice;
   context.defaultLogPath = wzk::DefaultRunLogPath();

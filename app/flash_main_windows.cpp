@@ -10,6 +10,7 @@
 #include "update/firmware_package.h"
 
 int main(int argc, char** argv) {
+  wzk::cli::StopFlag benchStop;  // outlives the handler below
   wzk::ConsoleBreakHold breaks;
   wzk::RunGuards guards{&breaks};
 
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
   context.err = &std::cerr;
   context.outIsTerminal = wzk::StdoutIsTerminal();
   context.runGuard = &guards;
-  context.stopOnSignal = [&breaks](wzk::cli::StopFlag& stop) {
-    breaks.OnBreak([&stop](DWORD) { stop.Request(); });
+  context.stop = &benchStop;
+  context.stopOnSignal = [&breaks, &benchStop] {
+    breaks.OnBreak([&benchStop](DWORD) { benchStop.Request(); });
   };
   context.notFoundAdvice = &wzk::FlashNotFoundAdvice;
   context.defaultLogPath = wzk::DefaultRunLogPath();

@@ -209,8 +209,9 @@ class Command {
   }
 
   int Repeat(DeviceLink& link) {
-    StopFlag stop;
-    if (m_c.stopOnSignal) m_c.stopOnSignal(stop);
+    StopFlag ownStop;
+    StopFlag& stop = m_c.stop ? *m_c.stop : ownStop;
+    if (m_c.stopOnSignal) m_c.stopOnSignal();
     int verified = 0;
     int failed = 0;
     while (!stop.Requested()) {

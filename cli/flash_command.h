@@ -51,8 +51,11 @@ struct FlashContext {
 
   // Held from before each run until its outcome is printed and logged.
   RunGuard* runGuard = nullptr;
-  // For --repeat: from then on the front end's signals only ask to stop.
-  std::function<void(StopFlag&)> stopOnSignal;
+  // For --repeat: asks the bench to stop between runs; outlives the front end's
+  // signal handling. stopOnSignal is called when a bench starts: from then on
+  // the front end's signals only request `stop`.
+  StopFlag* stop = nullptr;
+  std::function<void()> stopOnSignal;
   // Advice to add when no controller was found ("" for none), e.g. that one is
   // plugged in but this user may not open it.
   std::function<std::string()> notFoundAdvice;

@@ -73,7 +73,8 @@ struct Rig {
   std::filesystem::path folder = TempFolder("test");
   std::filesystem::path logPath = folder / "state" / "update.log";
   FlashContext context;
-  StopFlag* stop = nullptr;
+  StopFlag stop;
+  std::atomic<bool> stopOnSignal{false};  // the bench asked the front end to stop on a signal
 
   Rig() {
     context.hardwareBus = &bus;
@@ -85,7 +86,8 @@ struct Rig {
     context.runGuard = &guard;
     context.defaultLogPath = logPath.string();
     context.timings = {.searchWait = 20ms, .keepAliveWait = 10ms};
-    context.stopOnSignal = [this](StopFlag& flag) { stop = &flag; };
+    context.stop = &stop;
+    context.stopOnSignal = [this] { stopOnSignal = true; };
   }
   ~Rig() {
     std::error_code ignored;
@@ -232,9 +234,9 @@ TEST_F(FlashTest, RepeatUpdatesControllersThatComeAndGoUntilStopped) {
       bus.Unplug(*loader);
       ++done;
     }
-    while (!stop) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(50ms);  // the bench searches again: Ctrl-C between runs
-    stop->Request();
+    ASSERT_TRUE(stopOnSignal);
+    stop.Request();
   });
   EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
   bench.join();
@@ -260,8 +262,7 @@ TEST_F(FlashTest, RepeatCountsFailuresAndUnknownDevices) {
     while (other->Writes() == 0) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(50ms);
     bus.Unplug(*other);
-    while (!stop) std::this_thread::sleep_for(5ms);
-    stop->Request();
+    stop.Request();
   });
   EXPECT_EQ(Flash({"--repeat"}), EXIT_UPDATE_FAILED);
   bench.join();
