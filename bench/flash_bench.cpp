@@ -5,6 +5,8 @@
 //   simulated controller at 1 ms per transfer, alternated with a bare loop of
 //   the same transfers on the same controller, replayed from a recording of a
 //   first run; reports the medians and their ratio.
+//   BM_FlashHostCost: the same with no latency at all, so that only the host's
+//   own work is left: the command's whole run against the bare transfers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,8 +37,8 @@ struct Rig {
   std::filesystem::path log = std::filesystem::temp_directory_path() / "wzk-flash-bench.log";
   cli::FlashContext context;
 
-  Rig() {
-    loader->SetLatency(std::chrono::milliseconds(1));
+  explicit Rig(std::chrono::microseconds latency) {
+    loader->SetLatency(latency);
     bus.Plug(loader);
     context.hardwareBus = &bus;
     context.package = &CarriedFirmware();
@@ -71,7 +73,7 @@ struct Rig {
 };
 
 void BM_FlashOverhead(benchmark::State& state) {
-  Rig rig;
+  Rig rig(std::chrono::milliseconds(1));
   // The transfers of one complete run, to be replayed bare.
   rig.loader->ClearTransfers();
   rig.FlashSeconds(state);
@@ -92,6 +94,22 @@ void BM_FlashOverhead(benchmark::State& state) {
   state.counters["ratio"] = Median(ratio);
 }
 BENCHMARK(BM_FlashOverhead)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+void BM_FlashHostCost(benchmark::State& state) {
+  Rig rig(std::chrono::microseconds(0));
+  rig.loader->ClearTransfers();
+  rig.FlashSeconds(state);
+  const std::vector<sim::Transfer> transfers = rig.loader->Transfers();
+  rig.loader->SetRecording(false);
+  std::vector<double> flash, bare;
+  for (auto _ : state) {
+    bare.push_back(rig.BareSeconds(transfers));
+    flash.push_back(rig.FlashSeconds(state));
+  }
+  state.counters["flash_us"] = Median(flash) * 1e6;
+  state.counters["bare_us"] = Median(bare) * 1e6;
+}
+BENCHMARK(BM_FlashHostCost)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wzk
