@@ -2,15 +2,18 @@
 
 namespace wzk {
 
-std::unique_ptr<HidPort> DenialWatchBus::OpenFirst(std::uint16_t vendorId, std::uint16_t productId) {
-  std::unique_ptr<HidPort> port = m_inner.OpenFirst(vendorId, productId);
-  if (!port) {  // this search found nothing it could use
+void DenialWatchBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) {
+  bool kept = false;
+  m_inner.EachMatch(vendorId, productId, [&](const std::string& path, std::unique_ptr<HidPort>& port) {
+    kept = take(path, port);
+    return kept;
+  });
+  if (!kept) {  // this search found nothing it could use
     const bool denied = m_deniedNow();
     std::lock_guard lock(m_mutex);
     ++m_failed.count;
     m_failed.denied = denied;
   }
-  return port;
 }
 
 FailedSearches DenialWatchBus::Failed() const {

@@ -25,7 +25,7 @@ class DenialWatchBus : public HidBus {
   DenialWatchBus(HidBus& inner, std::function<bool()> deniedNow)
       : m_inner(inner), m_deniedNow(std::move(deniedNow)) {}
 
-  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override;
+  void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) override;
 
   FailedSearches Failed() const;  // any thread
 

@@ -2,11 +2,15 @@
 // windows on Qt.
 #include <QApplication>
 
+#include <iostream>
+
 #include "app/access_hint_hook_linux.h"
 #include "app/access_hint_linux.h"
 #include "app/denial_watch_bus_linux.h"
 #include "device/hid_bus_linux.h"
 #include "system/sleep_inhibitor_linux.h"
+#include "system/run_log_location.h"
+#include "system/signal_hold_linux.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
 #include "update/carried_image.h"
@@ -14,6 +18,12 @@
 #include "update/run_guard.h"
 
 int main(int argc, char** argv) {
+  // First, before Qt starts any thread: every later thread inherits the blocked signals.
+  wzk::SignalHold heldSignals;
+  wzk::RunGuards guards{&heldSignals};
+  wzk::FileRunLog runLog(wzk::DefaultRunLogPath(),
+                      [](const std::string& why) { std::cerr << "wzk6804-update: " << why << '\n'; });
+
   QApplication application(argc, argv);
   wzk::LinuxHidBus hidraw;
   wzk::DenialWatchBus bus(hidraw, [&hidraw] { return hidraw.ControllerDeniedLastSearch(); });
@@ -21,8 +31,8 @@ int main(int argc, char** argv) {
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus, hint));
   // No sleep, suspend or shutdown while a run writes the controller.
   wzk::LogindSleepInhibitor noSleep("wzk6804-update");
-  wzk::RunGuards guards{&noSleep};
-  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, &guards);
+  guards.Add(noSleep);
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, &guards, &runLog);
   app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
   app.InitInstance();
   return 0;

@@ -5,6 +5,7 @@
 #include "device/hid_bus_windows.h"
 #include "system/execution_state_windows.h"
 #include "system/shutdown_block_windows.h"
+#include "system/run_log_location.h"
 #include "ui/update_firmware_app.h"
 #include "ui/win32/win32_platform.h"
 #include "update/carried_image.h"
@@ -13,12 +14,14 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wzk::WindowsHidBus bus;
+  // A window program has no console to say it on: a log that cannot be written is skipped.
+  wzk::FileRunLog runLog(wzk::DefaultRunLogPath());
   // No sleep, log-off or shutdown while a run writes the controller.
   wzk::ExecutionStateGuard awake;
   wzk::ShutdownBlock noShutdown;
   wzk::RunGuards guards{&awake, &noShutdown};
   wzk::ui::win32::Win32Platform platform(instance, &noShutdown);
-  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, &guards);
+  wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, &guards, &runLog);
   app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
   app.InitInstance();  // false once the window has closed: there is no message loop to run
   return 0;

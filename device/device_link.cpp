@@ -4,8 +4,14 @@ namespace wzk {
 
 bool DeviceLink::FindDevice() {
   CloseDevice();
-  m_port = m_bus.OpenFirst(VENDOR_ID, PRODUCT_ID);
+  m_port = m_bus.OpenFirst(VENDOR_ID, PRODUCT_ID, &m_path);
   return m_port != nullptr;
+}
+
+void DeviceLink::Adopt(const std::string& path, std::unique_ptr<HidPort> port) {
+  CloseDevice();
+  m_port = std::move(port);
+  m_path = path;
 }
 
 bool DeviceLink::WriteReport() { return m_port && m_port->Write(m_output); }

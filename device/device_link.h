@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "device/hid_bus.h"
 #include "device/report.h"
@@ -23,6 +24,9 @@ class DeviceLink {
   // attributes read 0x0079/0x1836, as the bus searches (device/hid_search.h).
   // Interfaces that can't be opened are skipped.
   bool FindDevice();
+  // Drops any held device, then holds `port`, found at `path` by a search of
+  // the bus (listing every interface with the controller's IDs).
+  void Adopt(const std::string& path, std::unique_ptr<HidPort> port);
   // Writes all 65 bytes of the output buffer. False also when no device is held.
   bool WriteReport();
   // Reads one input report, waiting at most READ_LIMIT. On failure the input
@@ -32,6 +36,8 @@ class DeviceLink {
   bool ReadReport();
   void CloseDevice() { m_port.reset(); }
   bool HoldsDevice() const { return m_port != nullptr; }
+  // The interface path of the held device; kept after it is closed.
+  const std::string& Path() const { return m_path; }
 
   // Never cleared between reports: whatever a setter does not write stays.
   Report& Output() { return m_output; }
@@ -40,6 +46,7 @@ class DeviceLink {
  private:
   HidBus& m_bus;
   std::unique_ptr<HidPort> m_port;
+  std::string m_path;
   Report m_output{};
   Report m_input{};
 };

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,15 +40,24 @@ class HidPort {  // one open HID interface; destroying it closes it
 // leave behind, and as many as a HID driver's input queue holds by default.
 inline constexpr int LATE_REPLIES_MAX = 64;
 
+// Told of one interface that matched: its path and its open port. Returns
+// true to keep it (moving the port out) and end the search; false goes on to
+// the next match, closing this one.
+using MatchVisitor = std::function<bool(const std::string& path, std::unique_ptr<HidPort>& port)>;
+
 class HidBus {  // the HID interfaces present now
  public:
   virtual ~HidBus() = default;
-  // One search: the first present interface, in the system's order, that
-  // opens shared for reading and writing and whose attributes read these
-  // IDs; nullptr when there is none. Interfaces that can't be opened are
+  // One search: each present interface, in the system's order, that opens
+  // shared for reading and writing and whose attributes read these IDs, is
+  // handed to `take` until it keeps one. Interfaces that can't be opened are
   // skipped. How the interfaces are listed and which are opened on the way is
   // the platform's (device/hid_search.h has both forms).
-  virtual std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) = 0;
+  virtual void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) = 0;
+
+  // The first match of one search, and its path; nullptr when there is none.
+  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId,
+                                     std::string* path = nullptr);
 };
 
 }  // namespace wzk

@@ -53,9 +53,9 @@ LinuxHidBus::LinuxHidBus(std::chrono::milliseconds readLimit)
 
 LinuxHidBus::LinuxHidBus(HidrawNodes& nodes) : m_nodes(nodes) {}
 
-std::unique_ptr<HidPort> LinuxHidBus::OpenFirst(std::uint16_t vendorId, std::uint16_t productId) {
+void LinuxHidBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) {
   m_controllerDenied = false;
-  return SearchListing(m_nodes, vendorId, productId, [this](const ListedInterface& listed) {
+  SearchListing(m_nodes, vendorId, productId, take, [this](const ListedInterface& listed) {
     if (m_nodes.Refused(listed.path)) m_controllerDenied = true;
   });
 }

@@ -49,7 +49,7 @@ class LinuxHidBus : public HidBus {
 
   // One enumeration of the IDs; the listed nodes are opened in hidapi's order
   // until one reads them. Clears the denial below as it starts.
-  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override;
+  void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) override;
 
   // True when the search now running or last run met a node listed with the
   // IDs sought (the controller's) that this user may not open (no udev rule

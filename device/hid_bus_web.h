@@ -34,8 +34,8 @@ inline constexpr std::size_t WEBHID_INPUT_QUEUE = 64;
 // narrowed to the controller's IDs; it searches index by index over that.
 class WebHidBus : public HidBus, public IndexedInterfaces {
  public:
-  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override {
-    return SearchEachIndex(*this, vendorId, productId);
+  void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) override {
+    SearchEachIndex(*this, vendorId, productId, take);
   }
   // Lists the devices the user has granted to this page (getDevices), in the
   // browser's order; index 0 asks the browser afresh, later indices read the

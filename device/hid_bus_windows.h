@@ -16,8 +16,8 @@ namespace wzk {
 // interface, index by index, and reads each one's attributes.
 class WindowsHidBus : public HidBus, public IndexedInterfaces {
  public:
-  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override {
-    return SearchEachIndex(*this, vendorId, productId);
+  void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) override {
+    SearchEachIndex(*this, vendorId, productId, take);
   }
   // Builds a fresh device-information set for every call, so each index sees
   // the interfaces present at that moment.

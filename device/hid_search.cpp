@@ -11,20 +11,20 @@ bool Matches(HidPort& port, std::uint16_t vendorId, std::uint16_t productId) {
 
 }  // namespace
 
-std::unique_ptr<HidPort> SearchEachIndex(IndexedInterfaces& interfaces, std::uint16_t vendorId,
-                                         std::uint16_t productId) {
+void SearchEachIndex(IndexedInterfaces& interfaces, std::uint16_t vendorId, std::uint16_t productId,
+                     const MatchVisitor& take) {
   for (std::uint32_t index = 0;; ++index) {
     const std::optional<std::string> path = interfaces.InterfacePath(index);
-    if (!path) return nullptr;
+    if (!path) return;
     std::unique_ptr<HidPort> port = interfaces.Open(*path);
-    if (port && Matches(*port, vendorId, productId)) return port;
-    // Not ours: the port closes as it goes out of scope.
+    if (port && Matches(*port, vendorId, productId) && take(*path, port)) return;
+    // Not ours, or not kept: the port closes as it goes out of scope.
   }
 }
 
-std::unique_ptr<HidPort> SearchListing(
-    InterfaceListing& listing, std::uint16_t vendorId, std::uint16_t productId,
-    const std::function<void(const ListedInterface&)>& unopenable) {
+void SearchListing(InterfaceListing& listing, std::uint16_t vendorId, std::uint16_t productId,
+                   const MatchVisitor& take,
+                   const std::function<void(const ListedInterface&)>& unopenable) {
   for (const ListedInterface& listed : listing.List(vendorId, productId)) {
     // A listing that ignores the IDs asked for must not get the others opened.
     if (listed.vendorId != vendorId || listed.productId != productId) continue;
@@ -33,9 +33,19 @@ std::unique_ptr<HidPort> SearchListing(
       if (unopenable) unopenable(listed);
       continue;
     }
-    if (Matches(*port, vendorId, productId)) return port;
+    if (Matches(*port, vendorId, productId) && take(listed.path, port)) return;
   }
-  return nullptr;
+}
+
+std::unique_ptr<HidPort> HidBus::OpenFirst(std::uint16_t vendorId, std::uint16_t productId,
+                                             std::string* path) {
+  std::unique_ptr<HidPort> first;
+  EachMatch(vendorId, productId, [&](const std::string& found, std::unique_ptr<HidPort>& port) {
+    first = std::move(port);
+    if (path) *path = found;
+    return true;
+  });
+  return first;
 }
 
 }  // namespace wzk

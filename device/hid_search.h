@@ -30,9 +30,10 @@ class IndexedInterfaces {
   virtual std::unique_ptr<HidPort> Open(const std::string& path) = 0;
 };
 
-// Opens interface 0, 1, 2, ... and keeps the first whose attributes match.
-std::unique_ptr<HidPort> SearchEachIndex(IndexedInterfaces& interfaces, std::uint16_t vendorId,
-                                         std::uint16_t productId);
+// Opens interface 0, 1, 2, ... and hands those whose attributes match to
+// `take` until it keeps one.
+void SearchEachIndex(IndexedInterfaces& interfaces, std::uint16_t vendorId, std::uint16_t productId,
+                     const MatchVisitor& take);
 
 struct ListedInterface {
   std::string path;
@@ -51,11 +52,12 @@ class InterfaceListing {
 };
 
 // Lists once and opens the listed interfaces in order, each at most once,
-// until one's attributes match (the listing is only what the system said a
-// moment ago: a node can change hands before it is opened). `unopenable` is
-// told of each listed interface that could not be opened.
-std::unique_ptr<HidPort> SearchListing(
-    InterfaceListing& listing, std::uint16_t vendorId, std::uint16_t productId,
-    const std::function<void(const ListedInterface&)>& unopenable = {});
+// handing those whose attributes match to `take` until it keeps one (the
+// listing is only what the system said a moment ago: a node can change hands
+// before it is opened). `unopenable` is told of each listed interface that
+// could not be opened.
+void SearchListing(InterfaceListing& listing, std::uint16_t vendorId, std::uint16_t productId,
+                   const MatchVisitor& take,
+                   const std::function<void(const ListedInterface&)>& unopenable = {});
 
 }  // namespace wzk

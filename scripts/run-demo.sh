@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Builds the demo and opens it: the utility's window in front of a simulated
-# controller, which is plugged in a moment after start. Installs what is
-# missing first (Debian 12).
+# controller, which is plugged in a moment after start; without a display, the
+# command line's demo in the terminal. Installs what is missing first (Debian 12).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  cat >&2 <<'MSG'
-run-demo.sh: there is no display to open the window on ($DISPLAY and $WAYLAND_DISPLAY are empty).
-Run it from a desktop session, or give it a display:
-  ssh -X user@this-machine, then scripts/run-demo.sh   (the window opens on your screen)
-  xvfb-run -a scripts/run-demo.sh                      (a virtual screen: it runs, but nobody sees it;
-                                                        scripts/screenshots.sh takes pictures of it)
-MSG
-  exit 2
+  # No display for the window: the same job on the same simulated controller,
+  # from the command line, in this terminal.
+  echo "run-demo.sh: no display (\$DISPLAY and \$WAYLAND_DISPLAY are empty): running wzk6804-flash --demo here." >&2
+  echo "  (for the window: ssh -X user@this-machine, or xvfb-run -a scripts/run-demo.sh)" >&2
+  scripts/setup-debian.sh
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target wzk6804-flash
+  exec build/linux/app/wzk6804-flash --demo
 fi
 
 # Only what the demo needs: no test frameworks, benchmarks or cross compiler.

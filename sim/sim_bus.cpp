@@ -69,9 +69,11 @@ std::optional<std::string> SimBus::InterfacePath(std::uint32_t index) {
   return m_devices[index]->Path();
 }
 
-std::unique_ptr<HidPort> SimBus::OpenFirst(std::uint16_t vendorId, std::uint16_t productId) {
-  if (m_form == SearchForm::OneListing) return SearchListing(*this, vendorId, productId);
-  return SearchEachIndex(*this, vendorId, productId);
+void SimBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) {
+  if (m_form == SearchForm::OneListing)
+    SearchListing(*this, vendorId, productId, take);
+  else
+    SearchEachIndex(*this, vendorId, productId, take);
 }
 
 std::vector<ListedInterface> SimBus::List(std::uint16_t vendorId, std::uint16_t productId) {

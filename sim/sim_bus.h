@@ -33,7 +33,7 @@ class SimBus : public HidBus, public IndexedInterfaces, public InterfaceListing 
   void BreakPathAt(std::optional<std::uint32_t> index);
   int Listings() const;  // enumerations so far: InterfacePath and List calls
 
-  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override;
+  void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) override;
 
   std::optional<std::string> InterfacePath(std::uint32_t index) override;
   std::unique_ptr<HidPort> Open(const std::string& path) override;

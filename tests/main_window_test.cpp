@@ -1,8 +1,11 @@
 // The whole utility headless: the application, its dialogs and the monitor on
 // the in-memory dialog layer, with the simulated controller behind the link.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
@@ -31,9 +34,9 @@ class AppTest : public ::testing::Test {
   std::thread ui;
   std::atomic<bool> ended{false};
 
-  void Start(DialogTimings timings = FAST, std::string notice = "") {
-    ui = std::thread([this, timings, notice] {
-      CUpdateFirmwareApp app(platform, bus, CarriedFirmware(), timings);
+  void Start(DialogTimings timings = FAST, std::string notice = "", RunLog* runLog = nullptr) {
+    ui = std::thread([this, timings, notice, runLog] {
+      CUpdateFirmwareApp app(platform, bus, CarriedFirmware(), timings, nullptr, runLog);
       app.SetNotice(notice);
       EXPECT_FALSE(app.InitInstance()) << "the process ends when the window does";
       ended = true;
@@ -243,6 +246,53 @@ TEST_F(AppTest, TheNoticeGivenToTheApplicationShowsFromTheStart) {
     EXPECT_EQ(Main().texts.at(ID_FILE_VERSION_FIELD), "V2.23") << "the window's own texts are unchanged";
     Stop();
   }
+}
+
+TEST_F(AppTest, EveryRunIsLoggedBeforeItsOutcomeIsShown) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("wzk-window-log-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const auto path = folder / "update.log";
+  FileRunLog log(path.string());
+  const auto lines = [&] {
+    std::vector<std::string> all;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+  };
+  Start(FAST, "", &log);
+  auto loader = PlugLoader(0x0300);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  struct Case {
+    const char* name;
+    bool shift;
+    sim::FaultPlan faults;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"refused", false, {},
+       "before=V3.00 carried=V2.23 outcome=\"Device version is higher than File version Can't be Updated!\" "
+       "block=0/56 checksum=0x00000000"},
+      {"verified", true, {},
+       "before=V3.00 carried=V2.23 outcome=\"Update and Verify OK! CheckSum:0x0035C446 Release:0x0223\" "
+       "block=56/56 checksum=0x0035C446"},
+      {"failed", false, {.timeoutReads = {4}},  // block 0's checksum reply
+       "before=V2.23 carried=V2.23 outcome=\"Checksum error!\" block=0/56"},
+  };
+  std::size_t runs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    loader->SetFaults(c.faults);
+    platform.Click(ID_UPDATE_BUTTON, c.shift);
+    ASSERT_TRUE(platform.WaitUntil([&] { return platform.MessageShowing(); }, 10s));
+    const auto written = lines();
+    ASSERT_EQ(written.size(), ++runs) << "on record before the outcome is shown";
+    EXPECT_THAT(written.back(), ::testing::HasSubstr(" wzk6804-update path=\"sim:wzk6804-loader\" "));
+    EXPECT_THAT(written.back(), ::testing::HasSubstr(c.logged));
+    platform.DismissMessage();
+    ASSERT_TRUE(platform.WaitUntil([&] { return !platform.MessageShowing(); }));
+  }
+  Stop();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(AppTest, UpdateClickedAfterTheControllerVanishedShowsNothing) {

@@ -5,7 +5,7 @@
 namespace wzk::ui {
 
 bool CUpdateFirmwareApp::InitInstance() {
-  auto dialog = std::make_unique<CUpdateFirmwareDlg>(m_platform, m_bus, m_package, m_timings, m_runGuard);
+  auto dialog = std::make_unique<CUpdateFirmwareDlg>(m_platform, m_bus, m_package, m_timings, m_runGuard, m_runLog);
   dialog->SetNotice(m_notice);
   dialog->DoModal();
   dialog.reset();

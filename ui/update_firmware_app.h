@@ -13,8 +13,13 @@ namespace wzk::ui {
 class CUpdateFirmwareApp {
  public:
   CUpdateFirmwareApp(Platform& platform, HidBus& bus, const FirmwarePackage& package,
-                     DialogTimings timings = {}, RunGuard* runGuard = nullptr)
-      : m_platform(platform), m_bus(bus), m_package(package), m_timings(timings), m_runGuard(runGuard) {}
+                     DialogTimings timings = {}, RunGuard* runGuard = nullptr, RunLog* runLog = nullptr)
+      : m_platform(platform),
+        m_bus(bus),
+        m_package(package),
+        m_timings(timings),
+        m_runGuard(runGuard),
+        m_runLog(runLog) {}
 
   // Runs the main dialog until it ends. Always false: there is no message
   // loop to enter afterwards, so the process ends.
@@ -28,6 +33,7 @@ class CUpdateFirmwareApp {
   const FirmwarePackage& m_package;
   const DialogTimings m_timings;
   RunGuard* m_runGuard;
+  RunLog* m_runLog;
   std::string m_notice;
 };
 

@@ -1,20 +1,24 @@
 #include "ui/update_firmware_dlg.h"
 
 #include "ui/about_dlg.h"
+#include "update/recorded_run.h"
 
 namespace wzk::ui {
 namespace {
 // How often the Update handler looks again while a monitor pass holds the link.
 constexpr std::chrono::milliseconds TURN_POLL{10};
+// How the window's runs are named in the log.
+constexpr const char* PROGRAM_NAME = "wzk6804-update";
 }  // namespace
 
 CUpdateFirmwareDlg::CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
-                                       DialogTimings timings, RunGuard* runGuard)
+                                       DialogTimings timings, RunGuard* runGuard, RunLog* runLog)
     : Dialog(platform, MainDialogTemplate()),
       MonitoredDialog(bus, timings.monitor),
       m_package(package),
       m_dialogTimings(timings),
-      m_runGuard(runGuard) {}
+      m_runGuard(runGuard),
+      m_runLog(runLog) {}
 
 CUpdateFirmwareDlg::~CUpdateFirmwareDlg() {
   // Only reached with the monitor running if the window ended some other way.
@@ -66,7 +70,14 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
   // finishes first; after that the monitor keeps off until the flag clears.
   std::unique_lock turn(m_linkTurn, std::defer_lock);
   while (!turn.try_lock()) Window().Wait(TURN_POLL);
-  if (m_link.FindDevice()) RunUpdate(m_link, m_package, *this, m_run, m_runGuard);
+  if (m_link.FindDevice()) {
+    if (m_runLog) {
+      RecordedRun recorded(*this, m_runGuard, *m_runLog, PROGRAM_NAME, m_link.Path(), m_run);
+      RunUpdate(m_link, m_package, recorded, m_run, &recorded);
+    } else {
+      RunUpdate(m_link, m_package, *this, m_run, m_runGuard);
+    }
+  }
   turn.unlock();
   m_bBusy = false;
   UpdateEnded();

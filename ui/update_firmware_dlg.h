@@ -11,6 +11,7 @@
 #include "monitor/device_monitor.h"
 #include "ui/dialog_layer.h"
 #include "update/firmware_package.h"
+#include "update/run_log.h"
 #include "update/run_update.h"
 #include "update/update_view.h"
 
@@ -27,7 +28,7 @@ struct DialogTimings {
 class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateView {
  public:
   CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
-                     DialogTimings timings = {}, RunGuard* runGuard = nullptr);
+                     DialogTimings timings = {}, RunGuard* runGuard = nullptr, RunLog* runLog = nullptr);
   ~CUpdateFirmwareDlg() override;
 
   bool OnInitDialog() override;
@@ -66,6 +67,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   const FirmwarePackage& m_package;
   const DialogTimings m_dialogTimings;
   RunGuard* m_runGuard;  // held by every run, if the platform gives one
+  RunLog* m_runLog;      // records every run, if given
   std::thread m_monitorThread;
   UpdateRun m_run;
   bool m_inUpdate = false;

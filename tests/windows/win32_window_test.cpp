@@ -184,9 +184,11 @@ class HeldUpdateBus : public HidBus {
     m_changed.notify_all();
   }
 
-  std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId) override {
-    auto port = m_bus.OpenFirst(vendorId, productId);
-    return port ? std::make_unique<Port>(*this, std::move(port)) : nullptr;
+  void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) override {
+    m_bus.EachMatch(vendorId, productId, [&](const std::string& path, std::unique_ptr<HidPort>& port) {
+      std::unique_ptr<HidPort> held = std::make_unique<Port>(*this, std::move(port));
+      return take(path, held);
+    });
   }
 
  private:

@@ -1,0 +1,19 @@
+// The controller through hidraw, for a build with firmware for a real controller.
+#include "app/access_hint_linux.h"
+#include "app/flash_sources.h"
+#include "device/hid_bus_linux.h"
+
+namespace wzk {
+
+namespace {
+LinuxHidBus& Bus() {
+  static LinuxHidBus bus;
+  return bus;
+}
+}  // namespace
+
+HidBus* FlashHardwareBus() { return &Bus(); }
+
+std::string FlashNotFoundAdvice() { return Bus().ControllerDeniedLastSearch() ? ACCESS_HINT : ""; }
+
+}  // namespace wzk

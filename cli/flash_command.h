@@ -1,0 +1,69 @@
+#pragma once
+// wzk6804-flash: the update from a terminal, a script or a bench, on the same
+// link, identification and update as the window, with the same messages.
+// Portable: the executables' mains give it the bus, the carried firmware, the
+// streams and the platform's guards.
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/stop_flag.h"
+#include "device/hid_bus.h"
+#include "update/firmware_package.h"
+#include "update/run_guard.h"
+
+namespace wzk::cli {
+
+inline constexpr const char* FLASH_PROGRAM = "wzk6804-flash";
+
+enum FlashExit : int {
+  EXIT_VERIFIED = 0,
+  EXIT_UPDATE_FAILED = 1,
+  EXIT_USAGE = 2,
+  EXIT_NOT_FOUND = 3,
+  EXIT_NOT_LOADER = 4,
+  EXIT_NEWER_REFUSED = 5,
+};
+
+struct FlashTimings {
+  std::chrono::milliseconds searchWait{1000};    // between searches, as the monitor's
+  std::chrono::milliseconds keepAliveWait{200};  // between keep-alives while a bench waits for a controller to go
+};
+
+struct FlashContext {
+  // The controller's bus, and the firmware written to what is found on it;
+  // null: this build has no firmware for a real controller.
+  HidBus* hardwareBus = nullptr;
+  // The simulated controller for --demo, made on first use; empty: no demo in this build.
+  std::function<HidBus&()> demoBus;
+  const FirmwarePackage* package = nullptr;
+  // The carried image is the stand-in: said on every start that can reach a real controller.
+  bool carriesStandIn = false;
+  std::string standInNotice;
+  std::string programVersion;
+
+  std::ostream* out = nullptr;
+  std::ostream* err = nullptr;
+  bool outIsTerminal = false;
+
+  // Held from before each run until its outcome is printed and logged.
+  RunGuard* runGuard = nullptr;
+  // For --repeat: asks the bench to stop between runs; outlives the front end's
+  // signal handling. stopOnSignal is called when a bench starts: from then on
+  // the front end's signals only request `stop`.
+  StopFlag* stop = nullptr;
+  std::function<void()> stopOnSignal;
+  // Advice to add when no controller was found ("" for none), e.g. that one is
+  // plugged in but this user may not open it.
+  std::function<std::string()> notFoundAdvice;
+  std::string defaultLogPath;  // empty: runs are not logged unless --log is given
+  FlashTimings timings{};
+};
+
+// Runs the command line `args` (without the program's name); returns the exit code.
+int RunFlash(const std::vector<std::string>& args, FlashContext& context);
+
+}  // namespace wzk::cli

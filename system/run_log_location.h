@@ -1,0 +1,15 @@
+#pragma once
+// Where the runs are logged unless told otherwise: update.log in the user's
+// state folder for this program. Each platform provides it.
+
+#include <string>
+
+namespace wzk {
+
+// Empty when the platform gives no place (no home folder, no local app data).
+std::string DefaultRunLogPath();
+
+// Whether standard output is a terminal, where progress is redrawn in place.
+bool StdoutIsTerminal();
+
+}  // namespace wzk

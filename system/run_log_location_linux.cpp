@@ -1,0 +1,26 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "system/run_log_location.h"
+
+namespace wzk {
+
+std::string DefaultRunLogPath() {
+  // The base directory specification ignores a relative XDG_STATE_HOME.
+  const char* state = std::getenv("XDG_STATE_HOME");
+  std::string folder;
+  if (state && state[0] == '/') {
+    folder = state;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return {};
+    folder = std::string(home) + "/.local/state";
+  }
+  return folder + "/wzk6804-update/update.log";
+}
+
+bool StdoutIsTerminal() { return isatty(fileno(stdout)) == 1; }
+
+}  // namespace wzk

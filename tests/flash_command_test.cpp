@@ -1,0 +1,445 @@
+// wzk6804-flash on the simulated controller through the HID seam: exit codes,
+// --force, --wait, --list, --repeat, progress on a terminal and off one, the
+// platform guard around each run, and the log of every run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "cli/flash_command.h"
+#include "cli/flash_options.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+#include "update/run_update.h"
+
+namespace wzk::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::FaultPlan;
+using sim::SimBus;
+using sim::SimDevice;
+using sim::SimLoader;
+using sim::SimOtherFirmware;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr auto SHORT_TIMEOUT = 5ms;
+// Identification sends two requests before the update's own; the fault plan
+// counts from 1.
+constexpr std::uint64_t IDENT = 2;
+constexpr std::uint64_t EraseWrite(std::uint64_t b) { return IDENT + 2 + 19 * b; }
+constexpr std::uint64_t ChecksumReply(std::uint64_t b) { return IDENT + 4 + 3 * b; }
+
+std::filesystem::path TempFolder(const std::string& name) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("wzk-flash-" + name + "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Checks what the guard is held around, as the program's guards see it.
+class WatchingGuard : public RunGuard {
+ public:
+  std::function<void()> onHold, onRelease;
+  int held = 0, holds = 0;
+  void Hold() override {
+    ++held;
+    ++holds;
+    if (onHold) onHold();
+  }
+  void Release() override {
+    --held;
+    if (onRelease) onRelease();
+  }
+};
+
+struct Rig {
+  SimBus bus;
+  std::ostringstream out, err;
+  WatchingGuard guard;
+  std::filesystem::path folder = TempFolder("test");
+  std::filesystem::path logPath = folder / "state" / "update.log";
+  FlashContext context;
+  StopFlag stop;
+  std::atomic<bool> stopOnSignal{false};  // the bench asked the front end to stop on a signal
+
+  Rig() {
+    context.hardwareBus = &bus;
+    context.package = &CarriedFirmware();
+    context.programVersion = "9.9";
+    context.standInNotice = "stand-in notice";
+    context.out = &out;
+    context.err = &err;
+    context.runGuard = &guard;
+    context.defaultLogPath = logPath.string();
+    context.timings = {.searchWait = 20ms, .keepAliveWait = 10ms};
+    context.stop = &stop;
+    context.stopOnSignal = [this] { stopOnSignal = true; };
+  }
+  ~Rig() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  template <typename Device = SimLoader, typename... Args>
+  std::shared_ptr<Device> Plug(Args&&... args) {
+    auto device = std::make_shared<Device>(std::forward<Args>(args)...);
+    device->SetReplyTimeout(SHORT_TIMEOUT);
+    bus.Plug(device);
+    return device;
+  }
+  int Flash(std::vector<std::string> args) { return RunFlash(args, context); }
+  std::vector<std::string> LogLines() const {
+    std::ifstream in(logPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return Lines(text.str());
+  }
+};
+
+struct FlashTest : ::testing::Test, Rig {};
+
+TEST_F(FlashTest, ExitCodesAndMessages) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> setUp;
+    std::vector<std::string> args;
+    int code;
+    const char* out;  // in standard output
+    const char* err;  // in standard error
+  };
+  const Case cases[] = {
+      {"verified", [](Rig& t) { t.Plug(0x0221); }, {}, EXIT_VERIFIED,
+       "sim:wzk6804-loader: V2.21 -> V2.23", nullptr},
+      {"checksum reply lost", [](Rig& t) { t.Plug(0x0221)->SetFaults({.timeoutReads = {ChecksumReply(3)}}); },
+       {}, EXIT_UPDATE_FAILED, "V2.21 -> V2.23", "wzk6804-flash: Checksum error!"},
+      {"erase fails", [](Rig& t) { t.Plug(0x0221)->SetFaults({.failWrites = {EraseWrite(0)}}); }, {},
+       EXIT_UPDATE_FAILED, nullptr, "wzk6804-flash: Device Rom Erase error!"},
+      {"unknown option", [](Rig& t) { t.Plug(0x0221); }, {"--frobnicate"}, EXIT_USAGE, nullptr,
+       "unknown option '--frobnicate'"},
+      {"stray argument", [](Rig& t) { t.Plug(0x0221); }, {"now"}, EXIT_USAGE, nullptr,
+       "unexpected argument 'now'"},
+      {"nothing plugged in", [](Rig&) {}, {}, EXIT_NOT_FOUND, nullptr, "no controller found"},
+      {"only a foreign product", [](Rig& t) { t.Plug<SimDevice>("sim:mouse", 0x046d, 0xc077); }, {},
+       EXIT_NOT_FOUND, nullptr, "no controller found"},
+      {"other firmware", [](Rig& t) { t.Plug<SimOtherFirmware>(); }, {}, EXIT_NOT_LOADER, nullptr,
+       "sim:wzk6804-other: Unknown Device !"},
+      {"newer firmware", [](Rig& t) { t.Plug(0x0300); }, {}, EXIT_NEWER_REFUSED, "V3.00 -> V2.23",
+       "Device version is higher than File version\nCan't be Updated!"},
+      {"newer firmware, forced", [](Rig& t) { t.Plug(0x0300); }, {"--force"}, EXIT_VERIFIED,
+       "Update and Verify OK!", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig t;
+    c.setUp(t);
+    EXPECT_EQ(t.Flash(c.args), c.code);
+    if (c.out) {
+      EXPECT_THAT(t.out.str(), HasSubstr(c.out));
+    }
+    if (c.err) {
+      EXPECT_THAT(t.err.str(), HasSubstr(c.err));
+    }
+    if (c.code == EXIT_VERIFIED) {
+      EXPECT_THAT(t.out.str(), HasSubstr("Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223\n"));
+      EXPECT_EQ(t.err.str(), "") << "nothing on standard error after a verified update";
+    } else {
+      EXPECT_THAT(t.out.str(), Not(HasSubstr("Update and Verify OK!")));
+    }
+  }
+}
+
+TEST_F(FlashTest, RefusedNewerFirmwareIsLeftUntouched) {
+  auto loader = Plug(0x0300);
+  EXPECT_EQ(Flash({}), EXIT_NEWER_REFUSED);
+  for (std::uint32_t b = 0; b < BLOCK_COUNT; ++b) ASSERT_EQ(loader->Erases(b), 0) << "block " << b;
+  EXPECT_THAT(err.str(), HasSubstr("--force"));
+}
+
+TEST_F(FlashTest, QuietPrintsNothingButErrors) {
+  Plug(0x0221);
+  EXPECT_EQ(Flash({"--quiet"}), EXIT_VERIFIED);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(LogLines().size(), 1u) << "quiet on screen, not in the log";
+}
+
+TEST_F(FlashTest, WaitFindsAControllerPluggedInLater) {
+  std::thread plugger([this] {
+    std::this_thread::sleep_for(150ms);
+    Plug(0x0221);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Flash({"--wait=10"}), EXIT_VERIFIED);
+  plugger.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+  EXPECT_THAT(out.str(), HasSubstr("waiting for a controller"));
+  EXPECT_THAT(out.str(), HasSubstr("Update and Verify OK!"));
+}
+
+TEST_F(FlashTest, WaitGivesUpWhenItsTimeRunsOut) {
+  struct Case {
+    std::vector<std::string> args;
+    std::chrono::milliseconds atLeast, below;
+  };
+  const Case cases[] = {{{"--wait=0.3"}, 250ms, 1500ms}, {{}, 0ms, 250ms}, {{"--wait=0"}, 0ms, 250ms}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no --wait" : c.args[0]);
+    Rig t;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.Flash(c.args), EXIT_NOT_FOUND);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, c.below);
+    EXPECT_THAT(t.err.str(), HasSubstr("no controller found"));
+  }
+}
+
+TEST_F(FlashTest, ListShowsEveryInterfaceOnTheControllersIdsAndWritesNothingElse) {
+  auto loader = Plug(0x0221, "sim:loader");
+  auto other = Plug<SimOtherFirmware>("sim:other");
+  auto mouse = Plug<SimDevice>("sim:mouse", 0x046d, 0xc077);
+  EXPECT_EQ(Flash({"--list"}), EXIT_VERIFIED);
+  EXPECT_EQ(Lines(out.str()),
+            (std::vector<std::string>{"sim:loader  loader  V2.21", "sim:other  not the loader (Unknown Device !)"}));
+  EXPECT_EQ(loader->Writes(), 2u) << "the version request and the whole-area checksum request";
+  EXPECT_EQ(other->Writes(), 1u) << "only the version request: its marker is not the loader's";
+  EXPECT_EQ(mouse->Writes(), 0u);
+  EXPECT_EQ(loader->Erases(0), 0);
+  EXPECT_TRUE(LogLines().empty()) << "a listing is not a run";
+}
+
+TEST_F(FlashTest, RepeatUpdatesControllersThatComeAndGoUntilStopped) {
+  std::atomic<int> done{0};
+  std::thread bench([&] {
+    for (int i = 0; i < 3; ++i) {
+      auto loader = Plug(0x0210 + static_cast<std::uint32_t>(i), "sim:bench-" + std::to_string(i));
+      // Updated once its last block is written and the final version read.
+      while (loader->Programs(BLOCK_COUNT - 1) == 0 || loader->Reads() < 2 + 3 * BLOCK_COUNT + 2)
+        std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(30ms);
+      bus.Unplug(*loader);
+      ++done;
+    }
+    std::this_thread::sleep_for(50ms);  // the bench searches again: Ctrl-C between runs
+    ASSERT_TRUE(stopOnSignal);
+    stop.Request();
+  });
+  EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
+  bench.join();
+  const std::string text = out.str();
+  for (int i = 0; i < 3; ++i) {
+    const std::regex summary("(^|\n)sim:bench-" + std::to_string(i) + "  V2\\.1" + std::to_string(i) +
+                             " -> V2\\.23  Update and Verify OK! CheckSum:0x0035C446 Release:0x0223  [0-9.]+ s\n");
+    EXPECT_TRUE(std::regex_search(text, summary)) << text;
+  }
+  EXPECT_THAT(text, HasSubstr("\n3 verified, 0 failed\n"));
+  EXPECT_EQ(guard.holds, 3);
+  EXPECT_EQ(LogLines().size(), 3u);
+}
+
+TEST_F(FlashTest, RepeatCountsFailuresAndUnknownDevices) {
+  std::thread bench([&] {
+    auto bad = Plug(0x0221, "sim:bad");
+    bad->SetFaults({.failWrites = {EraseWrite(1)}});
+    while (bad->Erases(0) == 0) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms);
+    bus.Unplug(*bad);
+    auto other = Plug<SimOtherFirmware>("sim:other");
+    while (other->Writes() == 0) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms);
+    bus.Unplug(*other);
+    stop.Request();
+  });
+  EXPECT_EQ(Flash({"--repeat"}), EXIT_UPDATE_FAILED);
+  bench.join();
+  EXPECT_THAT(out.str(), HasSubstr("sim:bad  V2.21 -> V2.23  Device Rom Erase error!"));
+  EXPECT_THAT(out.str(), HasSubstr("sim:other  Unknown Device !\n"));
+  EXPECT_THAT(out.str(), HasSubstr("0 verified, 2 failed\n"));
+}
+
+TEST_F(FlashTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
+  Plug(0x0221);
+  context.outIsTerminal = true;
+  EXPECT_EQ(Flash({}), EXIT_VERIFIED);
+  const std::string text = out.str();
+  EXPECT_THAT(text, HasSubstr("\rblock  1 of 56 [............................]   1%  "));
+  EXPECT_TRUE(std::regex_search(text, std::regex("\rblock 56 of 56 \\[#{28}\\] 100%  [0-9]+\\.[0-9] s\nUpdate and Verify OK!")))
+      << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << "the found line, the bar's one line, the outcome's three";
+}
+
+TEST_F(FlashTest, ProgressIntoAFileIsPlainLines) {
+  Plug(0x0221);
+  EXPECT_EQ(Flash({}), EXIT_VERIFIED);
+  const std::string text = out.str();
+  for (char c : text) ASSERT_TRUE(c == '\n' || (c >= ' ' && c < 127)) << "control character " << int(c);
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 1u + 7u + 3u);
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_TRUE(std::regex_match(lines[1 + i], std::regex("block " + std::to_string(8 * (i + 1)) +
+                                                          " of 56 [0-9]+% [0-9]+\\.[0-9] s")))
+        << lines[1 + i];
+}
+
+TEST_F(FlashTest, TheGuardIsHeldFromBeforeTheFirstTransferUntilTheOutcomeIsPrintedAndLogged) {
+  auto loader = Plug(0x0221);
+  std::uint64_t writesAtHold = 99;
+  std::string outAtRelease;
+  std::size_t logLinesAtRelease = 0;
+  guard.onHold = [&] { writesAtHold = loader->Writes(); };
+  guard.onRelease = [&] {
+    outAtRelease = out.str();
+    logLinesAtRelease = LogLines().size();
+  };
+  EXPECT_EQ(Flash({}), EXIT_VERIFIED);
+  EXPECT_EQ(writesAtHold, IDENT) << "held after identification, before the update's first request";
+  EXPECT_THAT(outAtRelease, HasSubstr("Release:0x0223\n"));
+  EXPECT_EQ(logLinesAtRelease, 1u);
+  EXPECT_EQ(guard.held, 0);
+}
+
+TEST_F(FlashTest, LogHasOneLinePerRunWithItsOutcome) {
+  struct Case {
+    const char* name;
+    std::uint32_t version;
+    FaultPlan faults;
+    std::string expected;  // after the time and the program
+  };
+  const Case cases[] = {
+      {"verified", 0x0221, {},
+       "path=\"sim:wzk6804-loader\" before=V2.21 carried=V2.23 outcome=\"Update and Verify OK! "
+       "CheckSum:0x0035C446 Release:0x0223\" block=56/56 checksum=0x0035C446"},
+      {"failed", 0x0221, {.timeoutReads = {ChecksumReply(3)}},
+       "path=\"sim:wzk6804-loader\" before=V2.21 carried=V2.23 outcome=\"Checksum error!\" block=3/56"},
+      {"refused", 0x0300, {},
+       "path=\"sim:wzk6804-loader\" before=V3.00 carried=V2.23 outcome=\"Device version is higher than File "
+       "version Can't be Updated!\" block=0/56 checksum=0x00000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig t;
+    t.Plug(c.version)->SetFaults(c.faults);
+    t.Flash({});
+    const auto lines = t.LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::regex line("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} wzk6804-flash (.*) "
+                          "duration=[0-9]+\\.[0-9]{3}s");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, line)) << lines[0];
+    EXPECT_THAT(m[1].str(), HasSubstr(c.expected));
+  }
+}
+
+TEST_F(FlashTest, LogFileOptionAndALogThatCannotBeWritten) {
+  Plug(0x0221);
+  const auto chosen = folder / "chosen.log";
+  EXPECT_EQ(Flash({"--log", chosen.string()}), EXIT_VERIFIED);
+  EXPECT_TRUE(std::filesystem::exists(chosen));
+  EXPECT_FALSE(std::filesystem::exists(logPath)) << "--log replaces the default";
+
+  // A folder that cannot be made: its parent is a file.
+  std::ofstream(folder / "blocker") << "x";
+  const auto blocked = folder / "blocker" / "sub" / "update.log";
+  out.str("");
+  err.str("");
+  EXPECT_EQ(Flash({"--log=" + blocked.string()}), EXIT_VERIFIED);
+  EXPECT_THAT(out.str(), HasSubstr("Update and Verify OK!"));
+  EXPECT_THAT(err.str(), HasSubstr("cannot write the log " + blocked.string()));
+}
+
+TEST_F(FlashTest, BuildsWithoutAPathToARealControllerOrWithoutTheDemo) {
+  struct Case {
+    const char* name;
+    bool hardware, demo;
+    std::vector<std::string> args;
+    int code;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"demo build, no --demo", false, true, {}, EXIT_USAGE, "only --demo works"},
+      {"hardware build, --demo", true, false, {"--demo"}, EXIT_USAGE, "this build has no demo"},
+      {"demo build, --demo", false, true, {"--demo"}, EXIT_VERIFIED, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig t;
+    SimBus demoBus;
+    auto loader = std::make_shared<SimLoader>(0x0221, "sim:demo");
+    demoBus.Plug(loader);
+    t.Plug(0x0221);  // on the "hardware" bus: never reached without it
+    if (!c.hardware) t.context.hardwareBus = nullptr;
+    if (c.demo) t.context.demoBus = [&demoBus]() -> HidBus& { return demoBus; };
+    EXPECT_EQ(t.Flash(c.args), c.code);
+    if (c.err) {
+      EXPECT_THAT(t.err.str(), HasSubstr(c.err));
+    }
+    EXPECT_EQ(loader->Erases(0), c.code == EXIT_VERIFIED ? 1 : 0);
+  }
+}
+
+TEST_F(FlashTest, StandInNoticeWheneverTheStandInCanReachAController) {
+  Plug(0x0221);
+  context.carriesStandIn = true;
+  EXPECT_EQ(Flash({"--quiet"}), EXIT_VERIFIED);
+  EXPECT_EQ(err.str(), "wzk6804-flash: stand-in notice\n");
+  out.str("");
+  EXPECT_EQ(Flash({"--version"}), EXIT_VERIFIED);
+  EXPECT_EQ(out.str(), "wzk6804-flash 9.9, carries firmware V2.23 (the stand-in image)\nstand-in notice\n");
+}
+
+TEST(FlashOptions, ParsesLikeAUnixCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;  // nullptr: accepted
+    std::function<bool(const FlashOptions&)> check;
+  };
+  const Case cases[] = {
+      {{"--wait"}, nullptr, [](const FlashOptions& o) { return o.wait && !o.waitSeconds; }},
+      {{"--wait=2.5"}, nullptr, [](const FlashOptions& o) { return o.wait && o.waitSeconds == 2.5; }},
+      {{"-f", "-q", "--repeat"}, nullptr, [](const FlashOptions& o) { return o.force && o.quiet && o.repeat; }},
+      {{"--log", "a b.log"}, nullptr, [](const FlashOptions& o) { return o.logFile == "a b.log"; }},
+      {{"--log=x.log", "--demo"}, nullptr, [](const FlashOptions& o) { return o.logFile == "x.log" && o.demo; }},
+      {{"--wait=-1"}, "--wait takes a number of seconds, not '-1'", nullptr},
+      {{"--wait=soon"}, "--wait takes a number of seconds, not 'soon'", nullptr},
+      {{"--wait="}, "--wait takes a number of seconds, not ''", nullptr},
+      {{"--log"}, "--log needs a file", nullptr},
+      {{"--list", "--repeat"}, "--list and --repeat cannot be used together", nullptr},
+      {{"-x"}, "unknown option '-x'", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::string error;
+    const auto options = ParseFlashOptions(c.args, error);
+    if (c.error) {
+      EXPECT_FALSE(options);
+      EXPECT_EQ(error, c.error);
+    } else {
+      ASSERT_TRUE(options) << error;
+      EXPECT_TRUE(c.check(*options));
+    }
+  }
+}
+
+TEST(FlashOptions, HelpDocumentsEveryOptionAndExitCode) {
+  const std::string usage = FlashUsage();
+  for (const char* text : {"--force", "--wait[=SECONDS]", "--list", "--repeat", "--demo", "--log FILE", "--quiet",
+                           "--version", "--help", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "})
+    EXPECT_THAT(usage, HasSubstr(text));
+}
+
+}  // namespace
+}  // namespace wzk::cli
