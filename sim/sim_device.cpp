@@ -134,6 +134,7 @@ bool SimDevice::Read(std::uint64_t generation, Report& report) {
     NoteMisuse("two threads transferring at once");
   }
   bool ok = false;
+  bool late = false;
   std::chrono::steady_clock::time_point until = start;  // when the read returns
   {
     auto lock = Lock();
@@ -146,9 +147,7 @@ bool SimDevice::Read(std::uint64_t generation, Report& report) {
       } else if (m_faults.timeoutReads.count(m_planReads) != 0) {
         m_replies.pop_front();  // lost on the way
       } else if (m_faults.lateReads.count(m_planReads) != 0) {
-        // Comes after the read has given up; later replies queue behind it.
-        auto due = std::max(m_replies.front().requested + m_faults.lateBy, until);
-        for (auto& waiting : m_replies) due = waiting.due = std::max(waiting.due, due);
+        late = true;  // due once this read has given up, below
       } else if (m_replies.front().due <= until) {
         Report reply = m_replies.front().report;
         until = std::max(m_replies.front().due, start + m_latency);
@@ -172,6 +171,16 @@ bool SimDevice::Read(std::uint64_t generation, Report& report) {
     if (m_recording) m_transfers.push_back({Transfer::READ, report, ok, std::this_thread::get_id()});
   }
   std::this_thread::sleep_until(until);
+  if (late) {
+    // The reply comes lateBy after its request, and not before this read
+    // has given up (measured, not planned: a timed wait may end early).
+    // Replies queued behind it are not due before it.
+    auto lock = Lock();
+    if (!m_replies.empty()) {
+      auto due = std::max(m_replies.front().requested + m_faults.lateBy, std::chrono::steady_clock::now());
+      for (auto& waiting : m_replies) due = waiting.due = std::max(waiting.due, due);
+    }
+  }
   m_inCall.fetch_sub(1);
   return ok;
 }

@@ -282,8 +282,9 @@ TEST(NoFalseSuccessTest, RandomFaults) {
         case 5: plan.lateReads.insert(pick(170)); break;
       }
     }
-    // Late by one to two read limits after the request: after the read gave up.
-    plan.lateBy = SHORT_TIMEOUT + std::chrono::milliseconds(pick(2));
+    // Late by one read limit after the request, or by half a limit more:
+    // after the read gave up, within the wait that drops it.
+    plan.lateBy = SHORT_TIMEOUT + std::chrono::milliseconds(pick(2) - 1);
     SimBus bus;
     auto loader = std::make_shared<SimLoader>(0x0221);
     loader->SetReplyTimeout(SHORT_TIMEOUT);
