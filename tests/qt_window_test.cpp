@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
@@ -74,6 +75,17 @@ void ClickAt(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, Qt::Keybo
   QTest::mouseClick(window->windowHandle(), button, mods, widget->mapTo(window, at.value_or(widget->rect().center())));
 }
 void Key(QWidget* window, Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }
+
+// The real program's style (Fusion) for a single control, except under
+// ThreadSanitizer: Fusion fills its images on Qt's own threads, whose
+// hand-over TSan cannot see (see UsePlainStyle).
+std::unique_ptr<QStyle> RealStyle() {
+#if defined(__SANITIZE_THREAD__)
+  return nullptr;
+#else
+  return std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")));
+#endif
+}
 
 struct Message {
   std::string caption, text;
@@ -203,11 +215,10 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   script.Then("identified", [] { return Identified(); });
   // The bar in the real program's style, so that painting only where it grew
   // is checked on the look users see.
-  const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  const std::unique_ptr<QStyle> fusion = RealStyle();
   script.Do("check and click", [&] {
     EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.21");
-    ASSERT_NE(fusion, nullptr);
-    Bar()->setStyle(fusion.get());
+    if (fusion) Bar()->setStyle(fusion.get());
     Bar()->installEventFilter(&spy);
     Later([] { ClickAt(UpdateButton()); });
   });
@@ -410,7 +421,7 @@ TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
   main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
   auto* bar = ControlOf<QProgressBar>(main, ID_PROGRESS_BAR);
-  const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  const std::unique_ptr<QStyle> fusion = RealStyle();
   QScreen* screen = main->screen();
   auto shown = [&] { return screen->grabWindow(main->winId()).toImage(); };
   auto check = [&](const std::string& what) {
@@ -419,7 +430,9 @@ TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
     ASSERT_FALSE(refreshed.isNull());
     EXPECT_EQ(refreshed, shown()) << what;
   };
-  for (QStyle* style : {static_cast<QStyle*>(nullptr), fusion.get()}) {
+  std::vector<QStyle*> styles{nullptr};
+  if (fusion) styles.push_back(fusion.get());
+  for (QStyle* style : styles) {
     SCOPED_TRACE(style ? "Fusion" : "the tests' plain style");
     bar->setStyle(style);
     window->ProgressSetRange(ID_PROGRESS_BAR, 0, 57);
