@@ -278,5 +278,5 @@ for (const t of chosen) {
 }
 await browser.close();
 server.stop();
-console.log(failed ? `${failed} of ${chosen.length} failed` : `all ${chosen.length} passed`);
+console.log(`web: ${chosen.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
