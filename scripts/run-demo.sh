@@ -10,10 +10,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # from the command line, in this terminal.
   echo "run-demo.sh: no display (\$DISPLAY and \$WAYLAND_DISPLAY are empty): running wzk6804-flash --demo here." >&2
   echo "  (for the window: ssh -X user@this-machine, or xvfb-run -a scripts/run-demo.sh)" >&2
-  scripts/setup-debian.sh
-  cmake --preset linux >/dev/null
-  cmake --build --preset linux --target wzk6804-flash
-  exec build/linux/app/wzk6804-flash --demo
+  scripts/setup-debian.sh --demo
+  cmake --preset demo >/dev/null
+  cmake --build --preset demo --target wzk6804-flash
+  exec build/demo/app/wzk6804-flash --demo
 fi
 
 # Only what the demo needs: no test frameworks, benchmarks or cross compiler.

@@ -4,9 +4,10 @@
 # Idempotent and quiet: packages already present are left alone.
 set -euo pipefail
 
-# The demo: a compiler, CMake, Qt, hidapi and a font to draw the window with.
+# The demo: a compiler, CMake, Qt, hidapi, sd-bus (the configure step finds
+# the libraries of every program) and a font to draw the window with.
 DEMO_PACKAGES=(
-  build-essential cmake pkg-config libhidapi-dev qt6-base-dev fonts-liberation
+  build-essential cmake pkg-config libhidapi-dev qt6-base-dev libsystemd-dev fonts-liberation
 )
 
 PACKAGES=(
