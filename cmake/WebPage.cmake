@@ -5,17 +5,24 @@ set(WZK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 configure_file(${PROJECT_SOURCE_DIR}/web/page.css ${WZK_SITE_DIR}/page.css COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/icon/wzk6804-update-48.png ${WZK_SITE_DIR}/icon.png COPYONLY)
 
-# wzk_add_page(<target> OUTPUT <name> KIND updater|demo TITLE <text> INTRO <text>
+# wzk_add_page(<target> [SIMULATED_ONLY] OUTPUT <name> KIND updater|demo TITLE <text> INTRO <text>
 #              [NOTICE <text>] THREADS <n> FIRMWARE <library> SOURCES <files...> LIBS <targets...>)
 # THREADS: the program's threads that start with the page (its UI thread
 # included); each is a worker made and loaded before main() runs, so no more
 # than that. A thread started later gets a worker of its own then.
 function(wzk_add_page target)
-  cmake_parse_arguments(ARG "" "OUTPUT;KIND;TITLE;INTRO;NOTICE;THREADS;FIRMWARE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SIMULATED_ONLY" "OUTPUT;KIND;TITLE;INTRO;NOTICE;THREADS;FIRMWARE" "SOURCES;LIBS" ${ARGN})
   set(WZK_PAGE_KIND ${ARG_KIND})
   set(WZK_PAGE_TITLE ${ARG_TITLE})
   set(WZK_PAGE_INTRO ${ARG_INTRO})
   set(WZK_PAGE_NOTICE ${ARG_NOTICE})
+  # SIMULATED_ONLY: the page's HID bus lists no real device, only the stand-in
+  # devices a test puts in place of the browser's.
+  if(ARG_SIMULATED_ONLY)
+    set(WZK_PAGE_SIMULATED_ONLY "true")
+  else()
+    set(WZK_PAGE_SIMULATED_ONLY "false")
+  endif()
   if(ARG_NOTICE)
     set(WZK_PAGE_NOTICE_HIDDEN "")
   else()

@@ -49,6 +49,10 @@ mergeInto(LibraryManager.library, {
     if (!navigator.hid) { WZK_HID.complete(token, 0); return; }
     WZK_HID.watch();
     navigator.hid.getDevices().then(function(devices) {
+      // A test page carries the stand-in image: a real controller written with
+      // it would be broken, so such a page never lists a real device.
+      if (document.body.dataset.simulatedOnly !== 'false' && typeof HIDDevice !== 'undefined')
+        devices = devices.filter(function(device) { return !(device instanceof HIDDevice); });
       WZK_HID.listed = devices.map(WZK_HID.idOf);
       WZK_HID.complete(token, WZK_HID.listed.length);
     }, function() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web pages for the tests (the web-test preset: the updater page
-# carries the stand-in image) and runs the browser tests against them.
+# carries the stand-in image and reaches only the tests' simulated devices)
+# and runs the browser tests against them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-web.sh

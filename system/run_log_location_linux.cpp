@@ -8,7 +8,8 @@
 namespace wzk {
 
 std::string DefaultRunLogPath() {
-  // The base directory specification ignores a relative XDG_STATE_HOME.
+  // A relative XDG_STATE_HOME would put the log wherever the program happens
+  // to be started from, so only an absolute one is taken; else the default.
   const char* state = std::getenv("XDG_STATE_HOME");
   std::string folder;
   if (state && state[0] == '/') {

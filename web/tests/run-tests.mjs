@@ -112,6 +112,24 @@ test('identification: a loader is shown with its version, other or silent firmwa
   }
 });
 
+test('the test page, which carries the stand-in image, never lists a real device', async () => {
+  const page = await openPage('index.html');
+  // A device that answers as the loader but counts as one of the browser's
+  // own HIDDevice objects, as a real controller would.
+  await page.evaluate(() => {
+    Object.defineProperty(HIDDevice, Symbol.hasInstance, { value: (o) => o != null && o.real === true });
+    const real = window.__fakeHid.plug({ version: 0x0221 });
+    real.real = true;
+    window.__real = real;
+  });
+  await page.waitForTimeout(2500);  // two searches and more
+  assert.equal(await value(page, ID.DEVICE), '');
+  assert.equal(await page.evaluate(() => window.__real.opened || window.__real.log.length > 0), false);
+  await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
+  await waitValue(page, ID.DEVICE, 'wzk6804');  // the tests' own devices are found as ever
+  await page.context().close();
+});
+
 test('connect: the chooser is asked for the controller only, and a replugged one is found without asking', async () => {
   const page = await openPage('index.html');
   await page.waitForSelector('body[data-window-shown="yes"]');
