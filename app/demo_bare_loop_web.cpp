@@ -8,45 +8,15 @@
 #include <chrono>
 #include <memory>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "app/demo_controller.h"
+#include "bench/update_script.h"
 #include "device/device_link.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 #include "update/firmware_package.h"
 
 namespace {
-
-// The update's reports, built beforehand, each with whether a reply follows.
-std::vector<std::pair<wzk::Report, bool>> Script(const wzk::FirmwarePackage& package) {
-  using namespace wzk;
-  std::vector<std::pair<Report, bool>> script;
-  Report r{};
-  auto add = [&](bool reply) { script.emplace_back(r, reply); };
-  SetCommand(r, CMD_VERSION_READ);
-  add(true);
-  for (std::uint8_t b = 0; b < BLOCK_COUNT; ++b) {
-    SetCommand(r, CMD_ROM_ERASE);
-    SetAddress(r, BlockAddress(b));
-    SetByte9(r, b);
-    add(true);
-    for (std::uint32_t c = 0; c < CHUNKS_PER_BLOCK; ++c) {
-      SetData(r, package.Chunk(b, c));
-      add(false);
-    }
-    SetCommand(r, CMD_ROM_WRITE);
-    add(true);
-    SetCommand(r, CMD_CHECKSUM_READ);
-    SetAddress(r, BlockAddress(b));
-    SetByte9(r, 1);
-    add(true);
-  }
-  SetCommand(r, CMD_VERSION_READ);
-  add(true);
-  return script;
-}
 
 void BareLoop() {
   wzk::sim::SimBus bus;
@@ -57,7 +27,7 @@ void BareLoop() {
   wzk::DeviceLink link(bus);
   double ms = -1;  // the page reads a negative time as a failure
   if (link.FindDevice()) {
-    const auto script = Script(wzk::CarriedFirmware());
+    const auto script = wzk::bench::Script(wzk::CarriedFirmware());
     bool ok = true;
     const auto start = std::chrono::steady_clock::now();
     for (const auto& [report, reply] : script) {
