@@ -1,0 +1,30 @@
+#include "app/flash_context.h"
+
+#include <iostream>
+
+#include "app/flash_sources.h"
+#include "system/run_log_location.h"
+#include "update/carried_image.h"
+#include "update/firmware_package.h"
+
+namespace wzk {
+
+cli::FlashContext FlashProgramContext(RunGuard& guards, cli::StopFlag& stop) {
+  cli::FlashContext context;
+  context.hardwareBus = FlashHardwareBus();
+  context.demoBus = FlashDemoBus();
+  context.package = &CarriedFirmware();
+  context.carriesStandIn = context.hardwareBus != nullptr && CarriedFirmwareIsStandIn();
+  context.standInNotice = STANDIN_NOTICE;
+  context.programVersion = WZK_PROGRAM_VERSION;
+  context.out = &std::cout;
+  context.err = &std::cerr;
+  context.outIsTerminal = StdoutIsTerminal();
+  context.runGuard = &guards;
+  context.stop = &stop;
+  context.notFoundAdvice = &FlashNotFoundAdvice;
+  context.defaultLogPath = DefaultRunLogPath();
+  return context;
+}
+
+}  // namespace wzk
