@@ -1,10 +1,11 @@
-# The places that name the release agree with the project: the metainfo's
-# newest release and the package changelog's newest entry carry the project's
-# version and the same date, and the metainfo launches the desktop entry that
-# is there.
+# The places that name the release agree with the project: the generated
+# metainfo's newest release and the package changelog's newest entry carry the
+# project's version and the same date, so do the generated manual pages, and
+# the metainfo launches the desktop entry that is there.
 #
-#   cmake -DVERSION=<project version> -DRESOURCES=<resources/linux> -P check_release_metadata.cmake
-file(READ ${RESOURCES}/io.github.wzk6804.update.metainfo.xml metainfo)
+#   cmake -DVERSION=<project version> -DRESOURCES=<resources/linux> -DMETAINFO=<generated metainfo>
+#         -DMANUAL_PAGES=<folder of the generated pages> -P check_release_metadata.cmake
+file(READ ${METAINFO} metainfo)
 file(STRINGS ${RESOURCES}/debian/changelog changelog)
 set(faults "")
 
@@ -41,6 +42,15 @@ if(NOT entry_date STREQUAL release_date)
   string(APPEND faults "  the metainfo's release is dated ${release_date}, the changelog's entry ${entry_date}\n")
 endif()
 
+file(GLOB pages ${MANUAL_PAGES}/*.1)
+foreach(page IN LISTS pages)
+  file(STRINGS ${page} th REGEX "^\\.TH ")
+  string(FIND "${th}" " \"${release_date}\" \"wzk6804-update ${VERSION}\" " at)
+  if(at EQUAL -1)
+    string(APPEND faults "  ${page} is headed '${th}', not the release ${VERSION} of ${release_date}\n")
+  endif()
+endforeach()
+
 if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">([^<]+)</launchable>")
   message(FATAL_ERROR "the metainfo has no desktop-id launchable")
 endif()
@@ -51,4 +61,4 @@ endif()
 if(faults)
   message(FATAL_ERROR "release metadata disagree:\n${faults}")
 endif()
-message(STATUS "release ${VERSION} of ${release_date}: metainfo, changelog and desktop entry agree")
+message(STATUS "release ${VERSION} of ${release_date}: metainfo, changelog, manual pages and desktop entry agree")

@@ -65,7 +65,9 @@ TEST(WindowsResourcesTest, IconIsOneImageOf48By48In256Colours) {
   DestroyIcon(icon);
 }
 
-TEST(WindowsResourcesTest, FileAndProductVersionAre0_1_0_1) {
+// The fixed and the text versions, and the manifest's identity, are the
+// project's version, whatever it is now.
+TEST(WindowsResourcesTest, FileProductAndManifestVersionsAreTheProjectVersion) {
   char path[MAX_PATH] = {};
   ASSERT_NE(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
   DWORD ignored = 0;
@@ -79,10 +81,24 @@ TEST(WindowsResourcesTest, FileAndProductVersionAre0_1_0_1) {
   ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
   EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(1, 0));  // high word major 0, low word minor 1
-  EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(1, 0));  // build 0, revision 1
-  EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(1, 0));
-  EXPECT_EQ(fixed->dwProductVersionLS, MAKELONG(1, 0));
+  const DWORD high = MAKELONG(WZK_PROJECT_VERSION_MINOR, WZK_PROJECT_VERSION_MAJOR);  // major in the high word
+  const DWORD low = MAKELONG(WZK_PROJECT_VERSION_TWEAK, WZK_PROJECT_VERSION_PATCH);
+  EXPECT_EQ(fixed->dwFileVersionMS, high);
+  EXPECT_EQ(fixed->dwFileVersionLS, low);
+  EXPECT_EQ(fixed->dwProductVersionMS, high);
+  EXPECT_EQ(fixed->dwProductVersionLS, low);
+
+  for (const char* name : {"FileVersion", "ProductVersion"}) {
+    char* text = nullptr;
+    UINT chars = 0;
+    const std::string key = std::string("\\StringFileInfo\\040904b0\\") + name;
+    ASSERT_TRUE(VerQueryValueA(block.data(), key.c_str(), reinterpret_cast<void**>(&text), &chars)) << name;
+    EXPECT_STREQ(text, WZK_PROJECT_VERSION) << name;
+  }
+
+  const std::string manifest = ResourceBytes(MAKEINTRESOURCEA(1), RT_MANIFEST);
+  EXPECT_NE(manifest.find("name=\"wzk6804.update\" version=\"" WZK_PROJECT_VERSION "\""), std::string::npos)
+      << manifest.substr(0, 300);
 }
 
 // Themed controls (common controls 6), per-monitor DPI awareness (v2) with
