@@ -114,8 +114,11 @@ void CUpdateFirmwareDlg::MonitorSetProgressPos(int pos) {
 
 void CUpdateFirmwareDlg::StopMonitor() {
   m_bRun = false;
-  // Posted changes keep being applied while we wait, so a monitor that is
-  // just showing something is never stuck behind us.
+  // The monitor may be in the middle of a pass (a search and an
+  // identification take up to a few read limits). Waiting through the layer
+  // rather than in a bare join keeps the window painted meanwhile and throws
+  // away what the user clicks or types; posting never blocks the monitor, so
+  // it is not waiting for us.
   while (m_pMonitor) Window().Wait(m_dialogTimings.closePoll);
   if (m_monitorThread.joinable()) m_monitorThread.join();
 }

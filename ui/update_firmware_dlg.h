@@ -19,7 +19,10 @@ namespace wzk::ui {
 
 struct DialogTimings {
   MonitorTimings monitor{};
-  // Lets a keep-alive already on the wire finish before the update takes the link.
+  // The pause between taking the link from the monitor and finding the
+  // controller afresh, part of the update's fixed timing. It is not what keeps
+  // the two apart: a monitor pass under way holds the link's turn, and the
+  // update waits for that turn after this pause.
   std::chrono::milliseconds handOverWait{100};
   // How often closing looks whether the monitor has stopped.
   std::chrono::milliseconds closePoll{100};
@@ -69,6 +72,8 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   RunGuard* m_runGuard;  // held by every run, if the platform gives one
   RunLog* m_runLog;      // records every run, if given
   std::thread m_monitorThread;
+  // The window's state of a run: kept for the window's lifetime although
+  // nothing reads it back once a run has ended.
   UpdateRun m_run;
   bool m_inUpdate = false;
   std::string m_notice;
