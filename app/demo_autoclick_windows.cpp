@@ -65,8 +65,9 @@ void DemoAutoClick::Run() {
 
 void DemoAutoClick::Say(const char* line) const {
   if (m_events.empty()) return;
-  // Opened for each line and closed again, so that each is in the file at once.
-  if (std::FILE* file = std::fopen(m_events.c_str(), "a")) {
+  // Opened for each line and closed again, so that each is in the file at
+  // once; binary, so that the lines end in "\n" alone, as the script reads them.
+  if (std::FILE* file = std::fopen(m_events.c_str(), "ab")) {
     std::fprintf(file, "%s\n", line);
     std::fclose(file);
   }
