@@ -1,31 +1,38 @@
 #pragma once
-// The advice the Linux window shows when the controller is plugged in but
+// The advice the Linux programs give when the controller is plugged in but
 // this user may not open it: what to install and that the controller must be
-// plugged in again. Shown under the window's own fields, whose texts stay
-// what they are for every other state.
+// plugged in again. The window shows it under its own fields, whose texts
+// stay what they are for every other state; the command line prints it when
+// it finds no controller.
 
-#include <cstdint>
+#include <functional>
 #include <string>
 
-#include "app/denial_watch_bus_linux.h"
+#include "device/hid_bus_linux.h"
 
 namespace wzk {
+
+namespace ui::qt {
+class QtDialogWindow;
+}
 
 inline constexpr const char* ACCESS_HINT =
     "The controller is plugged in, but this user may not open it. Install the udev rule "
     "70-wzk6804.rules (\"cmake --install\" or the wzk6804-update .deb package does that), "
     "then unplug the controller and plug it in again.";
 
-class AccessHint {
- public:
-  // The advice to show now ("" for none), from the newest failed searches and
-  // the Device field. Once a device has been shown, only a search that fails
-  // after it counts: an older refusal says nothing about the present.
-  std::string Update(const FailedSearches& failed, const std::string& deviceText);
+// The advice to show now ("" for none), as a search ends: only when that
+// search found no controller and was refused the controller's node, and the
+// Device field shows none (after an Update click that found nothing the field
+// keeps the controller it showed, and so does the window).
+inline std::string AccessHint(const LinuxSearch& ended, const std::string& deviceText) {
+  if (ended.found || ended.refused.empty() || !deviceText.empty()) return "";
+  return ACCESS_HINT;
+}
 
- private:
-  std::uint64_t m_countWhenDeviceShown = 0;
-  bool m_deviceShown = false;
-};
+// The hook for QtPlatform that keeps the main window's advice line up to
+// date: each search of `bus` that ends posts the advice for it to the window,
+// in order with the monitor's own changes. `bus` must outlive the windows.
+std::function<void(ui::qt::QtDialogWindow&)> AccessHintHook(LinuxHidBus& bus);
 
 }  // namespace wzk

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "ui/dialog_template.h"
 
 namespace wzk::demo {
@@ -29,7 +32,8 @@ HWND FindMainWindow(DWORD uiThread) {
 
 }  // namespace
 
-DemoAutoClick::DemoAutoClick(unsigned long uiThread) : m_uiThread(uiThread), m_thread([this] { Run(); }) {}
+DemoAutoClick::DemoAutoClick(unsigned long uiThread, std::string events)
+    : m_uiThread(uiThread), m_events(std::move(events)), m_thread([this] { Run(); }) {}
 
 DemoAutoClick::~DemoAutoClick() {
   m_stopping = true;
@@ -51,9 +55,22 @@ void DemoAutoClick::Run() {
     if (!Pause(AUTOCLICK_POLL)) return;
     if (HWND main = FindMainWindow(m_uiThread)) button = GetDlgItem(main, ui::ID_UPDATE_BUTTON);
   }
+  // Enabled last, after the fields' texts: the window shows the controller.
+  Say("identified");
   if (!Pause(AUTOCLICK_DELAY)) return;
+  Say("clicked");
   // Posted, not sent: the click runs the whole update on the UI thread.
   PostMessageA(button, BM_CLICK, 0, 0);
+}
+
+void DemoAutoClick::Say(const char* line) const {
+  if (m_events.empty()) return;
+  // Opened for each line and closed again, so that each is in the file at
+  // once; binary, so that the lines end in "\n" alone, as the script reads them.
+  if (std::FILE* file = std::fopen(m_events.c_str(), "ab")) {
+    std::fprintf(file, "%s\n", line);
+    std::fclose(file);
+  }
 }
 
 }  // namespace wzk::demo

@@ -1,7 +1,8 @@
 #pragma once
 // The demo's controller: a simulated loader that is plugged in a moment after
 // start, at an older version than the carried image and at the pace of a real
-// USB frame per transfer, so that an update looks and lasts as on the real thing.
+// USB frame per transfer, so that an update looks and lasts as on the real
+// thing (the times are in app/demo_timings.h).
 
 #include <chrono>
 #include <condition_variable>
@@ -9,14 +10,13 @@
 #include <mutex>
 #include <thread>
 
+#include "app/demo_timings.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 
 namespace wzk::demo {
 
-inline constexpr std::uint32_t DEMO_VERSION = 0x0221;                  // V2.21
-inline constexpr std::chrono::milliseconds PLUG_DELAY{1500};           // the window shows empty first
-inline constexpr std::chrono::microseconds TRANSFER_LATENCY{1000};    // one USB frame
+inline constexpr std::uint32_t DEMO_VERSION = 0x0221;  // V2.21
 // The line the demo's window shows under its controls, so that nobody takes it for the real thing.
 inline constexpr const char* DEMO_NOTICE = "Demo: the controller is simulated; no hardware is touched.";
 

@@ -5,7 +5,8 @@
 // read by the demo only:
 //   WZK_DEMO_UNPLUGGED=1    never plug the controller in (to measure the cost of searching)
 //   WZK_DEMO_AUTOCLICK=1    click Update once, a moment after the controller is shown
-//                           (for screenshots); prints "identified" and "clicked" on stdout
+//                           (for screenshots); prints "identified" once the window shows
+//                           it and "clicked" as it clicks, on stdout
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "app/demo_controller.h"
+#include "app/demo_timings.h"
 #include "monitor/device_monitor.h"
 #include "sim/sim_bus.h"
 #include "ui/qt/qt_dialog_window.h"
@@ -23,11 +25,6 @@
 #include "update/firmware_package.h"
 
 namespace {
-
-// How often the auto-click looks whether the controller is shown.
-constexpr std::chrono::milliseconds AUTOCLICK_POLL{100};
-// Between "identified" and the click: time for a screenshot of the identified window.
-constexpr std::chrono::milliseconds AUTOCLICK_DELAY{2000};
 
 bool EnvOn(const char* name) {
   const char* value = std::getenv(name);
@@ -49,12 +46,12 @@ void AutoClick(wzk::ui::qt::QtDialogWindow& window) {
       return;
     poll->stop();
     Say("identified");
-    QTimer::singleShot(AUTOCLICK_DELAY, window.Widget(), [&window] {
+    QTimer::singleShot(wzk::demo::AUTOCLICK_DELAY, window.Widget(), [&window] {
       Say("clicked");
       window.ClickButton(wzk::ui::ID_UPDATE_BUTTON);
     });
   });
-  poll->start(AUTOCLICK_POLL);
+  poll->start(wzk::demo::AUTOCLICK_POLL);
 }
 
 }  // namespace

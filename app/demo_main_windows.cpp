@@ -1,6 +1,7 @@
 // The demo on Windows: the Win32 windows on a simulated controller that is
-// plugged in a moment after start. WZK_DEMO_AUTOCLICK=1 clicks Update once
-// the controller is shown, for unattended screenshots.
+// plugged in a moment after start. WZK_DEMO_AUTOCLICK=1 clicks Update once,
+// a moment after the controller is shown, for unattended screenshots, and
+// writes "identified" and "clicked" to the file WZK_DEMO_EVENTS names.
 #include <windows.h>
 
 #include <cstdlib>
@@ -18,7 +19,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wzk::ui::win32::Win32Platform platform(instance);
   std::optional<wzk::demo::DemoAutoClick> autoClick;
   if (const char* value = std::getenv("WZK_DEMO_AUTOCLICK"); value && std::strcmp(value, "1") == 0)
-    autoClick.emplace(GetCurrentThreadId());
+  {
+    const char* events = std::getenv("WZK_DEMO_EVENTS");
+    autoClick.emplace(GetCurrentThreadId(), events ? events : "");
+  }
   wzk::ui::CUpdateFirmwareApp app(platform, controller.Bus(), wzk::CarriedFirmware());
   app.SetNotice(wzk::demo::DEMO_NOTICE);
   app.InitInstance();

@@ -14,6 +14,6 @@ LinuxHidBus& Bus() {
 
 HidBus* FlashHardwareBus() { return &Bus(); }
 
-std::string FlashNotFoundAdvice() { return Bus().ControllerDeniedLastSearch() ? ACCESS_HINT : ""; }
+std::string FlashNotFoundAdvice() { return AccessHint(Bus().LastSearch(), ""); }
 
 }  // namespace wzk

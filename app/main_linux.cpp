@@ -4,9 +4,7 @@
 
 #include <iostream>
 
-#include "app/access_hint_hook_linux.h"
 #include "app/access_hint_linux.h"
-#include "app/denial_watch_bus_linux.h"
 #include "device/hid_bus_linux.h"
 #include "system/sleep_inhibitor_linux.h"
 #include "system/run_log_location.h"
@@ -25,10 +23,8 @@ int main(int argc, char** argv) {
                       [](const std::string& why) { std::cerr << "wzk6804-update: " << why << '\n'; });
 
   QApplication application(argc, argv);
-  wzk::LinuxHidBus hidraw;
-  wzk::DenialWatchBus bus(hidraw, [&hidraw] { return hidraw.ControllerDeniedLastSearch(); });
-  wzk::AccessHint hint;
-  wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus, hint));
+  wzk::LinuxHidBus bus;
+  wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus));  // advice when the controller refuses this user
   // No sleep, suspend or shutdown while a run writes the controller.
   wzk::LogindSleepInhibitor noSleep("wzk6804-update");
   guards.Add(noSleep);

@@ -54,10 +54,33 @@ LinuxHidBus::LinuxHidBus(std::chrono::milliseconds readLimit)
 LinuxHidBus::LinuxHidBus(HidrawNodes& nodes) : m_nodes(nodes) {}
 
 void LinuxHidBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) {
-  m_controllerDenied = false;
-  SearchListing(m_nodes, vendorId, productId, take, [this](const ListedInterface& listed) {
-    if (m_nodes.Refused(listed.path)) m_controllerDenied = true;
-  });
+  LinuxSearch search;
+  SearchListing(
+      m_nodes, vendorId, productId,
+      [&](const std::string& path, std::unique_ptr<HidPort>& port) {
+        search.found = take(path, port);
+        return search.found;
+      },
+      [&](const ListedInterface& listed) {
+        if (m_nodes.Refused(listed.path)) search.refused.push_back(listed.path);
+      });
+  {
+    std::lock_guard lock(m_lastMutex);
+    search.number = m_last.number + 1;
+    m_last = search;
+  }
+  std::lock_guard lock(m_toldMutex);
+  if (m_told) m_told(search);
+}
+
+LinuxSearch LinuxHidBus::LastSearch() const {
+  std::lock_guard lock(m_lastMutex);
+  return m_last;
+}
+
+void LinuxHidBus::TellSearchEnded(SearchEnded told) {
+  std::lock_guard lock(m_toldMutex);
+  m_told = std::move(told);
 }
 
 }  // namespace wzk

@@ -5,10 +5,11 @@
 // security keys beside the controller are never opened, so a search once a
 // second neither wakes them from USB suspend nor disturbs their own programs.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ class HidapiNodes : public HidrawNodes {
   std::chrono::milliseconds m_readLimit;
 };
 
+// How one search of the bus ended: enough to tell a controller that is not
+// there from one this user may not open.
+struct LinuxSearch {
+  std::uint64_t number = 0;  // searches ended so far, this one included; 0: none yet
+  bool found = false;        // a node with the IDs sought was opened and kept
+  // The nodes listed with the IDs sought that refused this user (EACCES: no
+  // udev rule giving the seat access, or not replugged since it was
+  // installed), in the order they were tried. Kept even when a later node
+  // was taken.
+  std::vector<std::string> refused;
+};
+
+using SearchEnded = std::function<void(const LinuxSearch&)>;
+
 class LinuxHidBus : public HidBus {
  public:
   explicit LinuxHidBus(std::chrono::milliseconds readLimit = READ_LIMIT);
@@ -48,20 +63,24 @@ class LinuxHidBus : public HidBus {
   LinuxHidBus& operator=(const LinuxHidBus&) = delete;
 
   // One enumeration of the IDs; the listed nodes are opened in hidapi's order
-  // until one reads them. Clears the denial below as it starts.
+  // until one reads them. As it ends, the outcome is recorded and told.
   void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) override;
 
-  // True when the search now running or last run met a node listed with the
-  // IDs sought (the controller's) that this user may not open (no udev rule
-  // giving the seat access, or not replugged since it was installed). Set even
-  // when a later node was taken; it matters only after a failed search.
-  // Any thread may read it.
-  bool ControllerDeniedLastSearch() const { return m_controllerDenied.load(); }
+  // The search that ended last; any thread.
+  LinuxSearch LastSearch() const;
+  // `told` gets each search's outcome as it ends, on the thread that searched,
+  // before EachMatch returns; it must not wait for another thread that may
+  // search. Any thread; {} tells nobody. Once this returns, the one replaced
+  // is not called again.
+  void TellSearchEnded(SearchEnded told);
 
  private:
   std::unique_ptr<HidapiNodes> m_hidapi;  // when the bus is over hidapi's nodes
   HidrawNodes& m_nodes;
-  std::atomic<bool> m_controllerDenied{false};
+  mutable std::mutex m_lastMutex;
+  LinuxSearch m_last;
+  std::mutex m_toldMutex;  // held while `m_told` runs, so that replacing it waits for that
+  SearchEnded m_told;
 };
 
 }  // namespace wzk

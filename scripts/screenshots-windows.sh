@@ -7,7 +7,8 @@
 #
 # Builds the demo if needed and writes docs/screenshots/windows-before.png and
 # docs/screenshots/windows-after.png. The demo clicks Update by itself
-# (WZK_DEMO_AUTOCLICK=1) a few seconds after the controller appears.
+# (WZK_DEMO_AUTOCLICK=1) a while after it shows the controller, and writes
+# each step to a file (WZK_DEMO_EVENTS) that this script waits on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build/windows}")
@@ -21,7 +22,8 @@ cmake --build "$build" --target wzk6804-update-demo -- -j2 >/dev/null
 demo="$build/app/wzk6804-update-demo.exe"
 mkdir -p "$out"
 
-cleanup() { "$env_script" stop "$state" || true; }
+events=$(mktemp)
+cleanup() { "$env_script" stop "$state" || true; rm -f "$events"; }
 trap cleanup EXIT
 "$env_script" start "$state"
 export DISPLAY=":$(cat "$state/display")" XAUTHORITY="$state/Xauthority"
@@ -36,6 +38,17 @@ wait_for() {  # <caption> <seconds>
     tries=$((tries - 1))
   done
   echo "screenshots-windows: no window \"$1\" after $2 s" >&2
+  return 1
+}
+said() { grep -qx "$1" "$events"; }  # whether the demo has written this step
+wait_said() {  # <step> <seconds>
+  local tries=$(( $2 * 10 ))
+  while [ $tries -gt 0 ]; do
+    said "$1" && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  echo "screenshots-windows: the demo did not say \"$1\" within $2 s" >&2
   return 1
 }
 # Screen area covered by the given X windows: WxH+X+Y.
@@ -62,15 +75,19 @@ shoot() {  # <file> <X windows...>
 # In a Wine desktop of its own the message box, centred on that desktop, is
 # seen beside the window as on a small screen.
 desktop_size=560x420
-WZK_DEMO_AUTOCLICK=1 "$env_script" run "$state" explorer "/desktop=wzk6804,$desktop_size" \
-  "$(WINEPREFIX="$state/prefix" WINEDEBUG=-all winepath -w "$demo" 2>/dev/null)" &
+winpath() { WINEPREFIX="$state/prefix" WINEDEBUG=-all winepath -w "$1" 2>/dev/null; }
+WZK_DEMO_AUTOCLICK=1 WZK_DEMO_EVENTS="$(winpath "$events")" \
+  "$env_script" run "$state" explorer "/desktop=wzk6804,$desktop_size" "$(winpath "$demo")" &
 demo_pid=$!
 
 wait_for "$caption" 60
-# The controller is plugged 1.5 s after start and shown about a second later;
-# the demo clicks Update 3 s after that.
-sleep 3.5
+wait_said identified 60
+sleep 0.5  # the window's last repaint reaches the screen
 shoot "$out/windows-before.png" "$(x_window "$caption")"
+if said clicked; then
+  echo "screenshots-windows: the demo clicked Update before the first picture was taken; run again" >&2
+  exit 1
+fi
 
 wait_for "OK" 60  # the message box that ends the update
 sleep 0.5

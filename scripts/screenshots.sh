@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 OUT=docs/screenshots
 DEMO=build/linux/app/wzk6804-update-demo
 SCREEN=560x460x24   # room for the window and its message box; trimmed afterwards
-LIMIT_S=30          # identification takes about 2.5 s, an update about 3 s
+LIMIT_S=30          # for each step the demo reaches; far more than it takes
 
 # Waits until the command succeeds, at most LIMIT_S seconds.
 wait_for() {
@@ -37,8 +37,14 @@ linux_under_xvfb() {
   WZK_DEMO_AUTOCLICK=1 "$DEMO" >"$demo_log" 2>/dev/null &
   demo_pid=$!
   trap 'kill "$demo_pid" 2>/dev/null || true; rm -f "$demo_log"' EXIT
+  # The demo says when its window shows the controller, and clicks Update a
+  # while later, saying so: a picture taken after that would show the run.
   wait_for "the controller to be shown" grep -q "^identified" "$demo_log"
   grab "$OUT/linux-before.png"
+  if grep -q "^clicked" "$demo_log"; then
+    echo "screenshots.sh: the demo clicked Update before the first picture was taken; run again" >&2
+    return 1
+  fi
   wait_for "the update's message box" sh -c 'xwininfo -root -tree | grep -q "\"OK\""'
   grab "$OUT/linux-after.png"
 }

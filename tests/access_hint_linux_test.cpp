@@ -1,17 +1,15 @@
 // The advice the Linux window gives when the controller's node may not be
-// opened: when it shows, and that it reaches the real window without
-// changing any of the dialog's own texts.
+// opened: when it shows, and that it reaches the real window, as each search
+// of the Linux bus ends, without changing any of the dialog's own texts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <atomic>
+#include <string>
 #include <vector>
 
-#include "app/access_hint_hook_linux.h"
 #include "app/access_hint_linux.h"
-#include "app/denial_watch_bus_linux.h"
 #include "device/device_link.h"
 #include "device/hid_bus_linux.h"
 #include "sim/sim_bus.h"
@@ -28,30 +26,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(AccessHint, ShowsOnlyForARefusalNewerThanTheLastDeviceShown) {
-  struct Sample {
-    std::uint64_t failed;
-    bool denied;
-    const char* device;
-    bool hint;
-  };
+TEST(AccessHint, ShowsOnlyWhenTheSearchThatEndedWasRefusedTheControllerAndFoundNone) {
   const struct {
     const char* name;
-    std::vector<Sample> samples;
+    bool found;
+    std::vector<std::string> refused;
+    const char* device;
+    bool hint;
   } CASES[] = {
-      {"nothing failed yet", {{0, false, "", false}}},
-      {"searches find nothing, no refusal", {{1, false, "", false}, {5, false, "", false}}},
-      {"the controller's node was refused", {{1, true, "", true}, {2, true, "", true}}},
-      {"the refusal went away (rule installed, replugged, still searching)", {{1, true, "", true}, {2, false, "", false}}},
-      {"a device is shown", {{1, true, "wzk6804", false}, {1, true, "Unknown Device !", false}}},
-      {"after removal the old refusal is stale until a search fails again",
-       {{3, true, "", true}, {3, true, "wzk6804", false}, {3, true, "", false}, {4, false, "", false}, {5, true, "", true}}},
+      {"searches find nothing, no refusal", false, {}, "", false},
+      {"the controller's node was refused", false, {"/dev/hidraw3"}, "", true},
+      {"two controllers, both refused", false, {"/dev/hidraw3", "/dev/hidraw4"}, "", true},
+      {"one node refused, a later one taken (shown next)", true, {"/dev/hidraw3"}, "", false},
+      {"a controller found and nothing refused", true, {}, "", false},
+      {"Update's own search refused: the window keeps showing the controller", false, {"/dev/hidraw3"}, "wzk6804", false},
+      {"a device that is not the loader is shown", false, {"/dev/hidraw3"}, "Unknown Device !", false},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.name);
-    AccessHint hint;
-    for (const Sample& s : c.samples)
-      EXPECT_EQ(hint.Update({s.failed, s.denied}, s.device), s.hint ? ACCESS_HINT : "") << s.failed << " " << s.device;
+    const LinuxSearch ended{.number = 1, .found = c.found, .refused = c.refused};
+    EXPECT_EQ(AccessHint(ended, c.device), c.hint ? ACCESS_HINT : "");
   }
 }
 
@@ -63,51 +57,28 @@ TEST(AccessHint, TellsWhatToInstallAndToReplug) {
   EXPECT_NE(text.find("unplug"), std::string::npos);
 }
 
-TEST(DenialWatchBus, RemembersHowTheNewestFailedSearchEnded) {
-  sim::SimBus inner;
-  std::atomic<bool> denied{true};
-  DenialWatchBus bus(inner, [&] { return denied.load(); });
-  DeviceLink link(bus);
-  EXPECT_EQ(bus.Failed().count, 0u);
-  EXPECT_FALSE(link.FindDevice());
-  EXPECT_EQ(bus.Failed().count, 1u);
-  EXPECT_TRUE(bus.Failed().denied);
+// The Linux bus as the program has it, over simulated hidraw nodes: a
+// mouse, and the controller's node, which refuses this user until told not to.
+struct RefusingBus {
+  RefusingBus() {
+    sim.Plug(std::make_shared<sim::SimDevice>("/dev/hidraw0", 0x046D, 0xC31C));
+    loader->SetReplyTimeout(20ms);
+    sim.Plug(loader);
+    nodes.Refuse({CONTROLLER_NODE});
+  }
+  static constexpr const char* CONTROLLER_NODE = "/dev/hidraw1";
+  sim::SimBus sim{sim::SearchForm::OneListing};
+  std::shared_ptr<sim::SimLoader> loader = std::make_shared<sim::SimLoader>(0x0221, CONTROLLER_NODE);
+  testing::FakeHidrawNodes nodes{sim};
+  LinuxHidBus bus{nodes};
+};
 
-  auto loader = std::make_shared<sim::SimLoader>(0x0221);
-  inner.Plug(loader);
-  EXPECT_TRUE(link.FindDevice());
-  EXPECT_EQ(bus.Failed().count, 1u) << "a search that found the controller did not fail";
-  link.CloseDevice();
-  inner.Unplug(*loader);
+constexpr ui::DialogTimings FAST{.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
+                                 .handOverWait = 10ms, .closePoll = 5ms};
 
-  denied = false;
-  EXPECT_FALSE(link.FindDevice());
-  EXPECT_EQ(bus.Failed().count, 2u);
-  EXPECT_FALSE(bus.Failed().denied);
-}
-
-// As the program wires it: the Linux bus's own denial, read as a search fails.
-TEST(DenialWatchBus, NotesTheControllersNodeRefusedByTheLinuxBus) {
-  sim::SimBus inner(sim::SearchForm::OneListing);
-  inner.Plug(std::make_shared<sim::SimDevice>("/dev/hidraw0", 0x046D, 0xC31C));
-  auto loader = std::make_shared<sim::SimLoader>(0x0221, "/dev/hidraw1");
-  inner.Plug(loader);
-  testing::FakeHidrawNodes nodes(inner);
-  nodes.Refuse({"/dev/hidraw1"});
-  LinuxHidBus hidraw(nodes);
-  DenialWatchBus bus(hidraw, [&hidraw] { return hidraw.ControllerDeniedLastSearch(); });
-  DeviceLink link(bus);
-  EXPECT_FALSE(link.FindDevice());
-  EXPECT_EQ(bus.Failed().count, 1u);
-  EXPECT_TRUE(bus.Failed().denied) << "the advice shows";
-
-  nodes.Refuse({});  // the rule installed, the controller replugged
-  EXPECT_TRUE(link.FindDevice());
-  EXPECT_EQ(bus.Failed().count, 1u);
-  EXPECT_EQ(loader->OpenHandles(), 1);
-}
-
-// The advice in the real window: under the fields, which keep their texts.
+// The advice in the real window: under the fields, which keep their texts;
+// gone once the controller is opened, and not brought back by its removal,
+// only by a search refused again.
 TEST(AccessHintWindow, AppearsUnderTheFieldsAndGoesWhenTheControllerIsOpened) {
   int argc = 1;
   char name[] = "app_linux_tests";
@@ -115,10 +86,8 @@ TEST(AccessHintWindow, AppearsUnderTheFieldsAndGoesWhenTheControllerIsOpened) {
   QApplication application(argc, argv);
   ui::testing::UsePlainStyle();
 
-  sim::SimBus inner;
-  DenialWatchBus bus(inner, [] { return true; });
-  AccessHint hint;
-  ui::qt::QtPlatform platform(AccessHintHook(bus, hint, 10ms));
+  RefusingBus hidraw;
+  ui::qt::QtPlatform platform(AccessHintHook(hidraw.bus));
   const QString title = QStringLiteral("wzk6804 firmware update");
   auto notice = [&]() -> QLabel* {
     QWidget* m = ui::testing::TopLevel(title);
@@ -128,30 +97,47 @@ TEST(AccessHintWindow, AppearsUnderTheFieldsAndGoesWhenTheControllerIsOpened) {
     return ui::testing::TopLevel(title)->findChild<QLineEdit*>(QStringLiteral("control-1014"))->text();
   };
   QSize templateSize;
+  std::uint64_t searchesAtRemoval = 0;
 
   ui::testing::QtScript script;
   script.Then("the main window", [&] { return notice() != nullptr; });
-  script.Do("measure", [&] { templateSize = ui::testing::TopLevel(title)->size(); });
+  script.Do("measure", [&] {
+    templateSize = ui::testing::TopLevel(title)->size();
+    EXPECT_FALSE(notice()->isVisible()) << "no advice before a search has ended";
+  });
   script.Then("the advice", [&] { return notice()->isVisible(); });
-  script.Do("look, plug", [&] {
+  script.Do("look, allow", [&] {
     EXPECT_EQ(notice()->text(), ACCESS_HINT);
     EXPECT_GT(ui::testing::TopLevel(title)->height(), templateSize.height()) << "the window grew to show it";
     EXPECT_EQ(device(), "") << "the Device field keeps its own text";
-    auto loader = std::make_shared<sim::SimLoader>(0x0221);
-    loader->SetReplyTimeout(20ms);
-    inner.Plug(loader);
+    hidraw.nodes.Refuse({});  // the rule installed, the controller replugged
   });
   script.Then("opened: advice gone", [&] { return device() == "wzk6804" && !notice()->isVisible(); });
-  script.Do("size", [&] { EXPECT_EQ(ui::testing::TopLevel(title)->size(), templateSize); });
+  script.Do("size, unplug", [&] {
+    EXPECT_EQ(ui::testing::TopLevel(title)->size(), templateSize);
+    searchesAtRemoval = hidraw.bus.LastSearch().number;
+    hidraw.sim.Unplug(*hidraw.loader);
+  });
+  script.Then("removed, two searches since", [&] {
+    return device() == "" && hidraw.bus.LastSearch().number >= searchesAtRemoval + 2;
+  });
+  script.Do("no advice, plug refused", [&] {
+    EXPECT_FALSE(notice()->isVisible()) << "an earlier refusal says nothing about the present";
+    hidraw.nodes.Refuse({RefusingBus::CONTROLLER_NODE});
+    hidraw.sim.Plug(hidraw.loader);
+  });
+  script.Then("the advice again", [&] { return notice()->isVisible(); });
   bool ended = false;
   script.Run([&] {
-    ui::CUpdateFirmwareApp app(platform, bus, CarriedFirmware(),
-                               {.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
-                                .handOverWait = 10ms, .closePoll = 5ms});
+    ui::CUpdateFirmwareApp app(platform, hidraw.bus, CarriedFirmware(), FAST);
     app.InitInstance();
     ended = true;
   });
   EXPECT_TRUE(ended);
+
+  // The window has gone: a search now must not reach it.
+  DeviceLink link(hidraw.bus);
+  EXPECT_FALSE(link.FindDevice());
 }
 
 // The wiring of the program for a real controller in a build that carries the
@@ -164,10 +150,8 @@ TEST(AccessHintWindow, SitsUnderTheStandInNotice) {
   QApplication application(argc, argv);
   ui::testing::UsePlainStyle();
 
-  sim::SimBus inner;
-  DenialWatchBus bus(inner, [] { return true; });
-  AccessHint hint;
-  ui::qt::QtPlatform platform(AccessHintHook(bus, hint, 10ms));
+  RefusingBus hidraw;
+  ui::qt::QtPlatform platform(AccessHintHook(hidraw.bus));
   const QString title = QStringLiteral("wzk6804 firmware update");
   auto line = [&](const char* objectName) -> QLabel* {
     QWidget* m = ui::testing::TopLevel(title);
@@ -178,7 +162,7 @@ TEST(AccessHintWindow, SitsUnderTheStandInNotice) {
   ui::testing::QtScript script;
   script.Then("the main window", [&] { return line("fixed-notice") != nullptr; });
   script.Then("the advice", [&] { return line("notice")->isVisible(); });
-  script.Do("look, plug", [&] {
+  script.Do("look, allow", [&] {
     QLabel* fixed = line("fixed-notice");
     QLabel* advice = line("notice");
     EXPECT_TRUE(fixed->isVisible());
@@ -187,9 +171,7 @@ TEST(AccessHintWindow, SitsUnderTheStandInNotice) {
     EXPECT_GE(advice->geometry().top(), fixed->geometry().bottom()) << "the advice comes under the notice";
     heightWithBoth = ui::testing::TopLevel(title)->height();
     EXPECT_GE(heightWithBoth, advice->geometry().bottom()) << "both shown whole";
-    auto loader = std::make_shared<sim::SimLoader>(0x0221);
-    loader->SetReplyTimeout(20ms);
-    inner.Plug(loader);
+    hidraw.nodes.Refuse({});
   });
   script.Then("opened: advice gone", [&] { return !line("notice")->isVisible(); });
   script.Do("the notice stays", [&] {
@@ -200,9 +182,7 @@ TEST(AccessHintWindow, SitsUnderTheStandInNotice) {
   });
   bool ended = false;
   script.Run([&] {
-    ui::CUpdateFirmwareApp app(platform, bus, CarriedFirmware(),
-                               {.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},
-                                .handOverWait = 10ms, .closePoll = 5ms});
+    ui::CUpdateFirmwareApp app(platform, hidraw.bus, CarriedFirmware(), FAST);
     app.SetNotice(CarriedFirmwareNotice());
     app.InitInstance();
     ended = true;

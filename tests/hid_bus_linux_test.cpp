@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/device_link.h"
@@ -46,25 +47,25 @@ TEST(LinuxHidBusSearch, OneEnumerationOfTheIdsAndNoOpenOfAnythingElse) {
     bool listsEverything;  // a listing that ignored the IDs asked for
     int taken;             // index in controllers of the one held, -1 for none
     std::vector<int> opensPerPass;  // of each controller, in one pass
-    bool denied;
+    std::vector<std::string> refusedTried;  // what the search records as refused, in order
   };
   const std::vector<Case> cases = {
-      {"no controller", {}, {}, false, -1, {}, false},
+      {"no controller", {}, {}, false, -1, {}, {}},
       {"the controller after eight foreign interfaces",
-       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {}, false, 0, {1}, false},
+       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {}, false, 0, {1}, {}},
       {"two controllers: the first is taken, the second never opened",
        {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8"), std::make_shared<SimLoader>(0x0223, "/dev/hidraw9")},
-       {}, false, 0, {1, 0}, false},
+       {}, false, 0, {1, 0}, {}},
       {"the first match can't be opened: the second is taken",
        {Node("/dev/hidraw8", VENDOR_ID, PRODUCT_ID, false), std::make_shared<SimLoader>(0x0223, "/dev/hidraw9")},
-       {}, false, 1, {0, 1}, false},
+       {}, false, 1, {0, 1}, {}},
       {"the first match refuses this user: the second is taken, the refusal noted",
        {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8"), std::make_shared<SimLoader>(0x0223, "/dev/hidraw9")},
-       {"/dev/hidraw8"}, false, 1, {0, 1}, true},
+       {"/dev/hidraw8"}, false, 1, {0, 1}, {"/dev/hidraw8"}},
       {"the only controller refuses this user",
-       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {"/dev/hidraw8"}, false, -1, {0}, true},
+       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {"/dev/hidraw8"}, false, -1, {0}, {"/dev/hidraw8"}},
       {"a listing that ignores the IDs still gets nothing foreign opened",
-       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {}, true, 0, {1}, false},
+       {std::make_shared<SimLoader>(0x0223, "/dev/hidraw8")}, {}, true, 0, {1}, {}},
   };
   constexpr int PASSES = 3;
   for (const Case& c : cases) {
@@ -80,7 +81,10 @@ TEST(LinuxHidBusSearch, OneEnumerationOfTheIdsAndNoOpenOfAnythingElse) {
     DeviceLink link(bus);
     for (int pass = 1; pass <= PASSES; ++pass) {
       EXPECT_EQ(link.FindDevice(), c.taken >= 0) << "pass " << pass;
-      EXPECT_EQ(bus.ControllerDeniedLastSearch(), c.denied) << "pass " << pass;
+      const LinuxSearch last = bus.LastSearch();
+      EXPECT_EQ(last.number, static_cast<std::uint64_t>(pass));
+      EXPECT_EQ(last.found, c.taken >= 0) << "pass " << pass;
+      EXPECT_EQ(last.refused, c.refusedTried) << "pass " << pass;
       EXPECT_EQ(nodes.Enumerations().size(), static_cast<std::size_t>(pass)) << "one enumeration a pass";
     }
     for (const auto& ids : nodes.Enumerations()) {
@@ -122,6 +126,51 @@ TEST(LinuxHidBusSearch, ANodeThatNoLongerReadsTheIdsIsClosedAndSkipped) {
   EXPECT_EQ(loader->OpenHandles(), 1);
 }
 
+// What the window's advice is built on: every search is told as it ends, on
+// the thread that searched, until the one told is replaced.
+TEST(LinuxHidBusSearch, TellsEachSearchAsItEndsUntilReplaced) {
+  SimBus sim(sim::SearchForm::OneListing);
+  auto loader = std::make_shared<SimLoader>(0x0223, "/dev/hidraw4");
+  sim.Plug(loader);
+  testing::FakeHidrawNodes nodes(sim);
+  nodes.Refuse({"/dev/hidraw4"});
+  LinuxHidBus bus(nodes);
+  EXPECT_EQ(bus.LastSearch().number, 0u) << "none ended yet";
+
+  std::vector<LinuxSearch> told;
+  std::vector<std::thread::id> threads;
+  bus.TellSearchEnded([&](const LinuxSearch& ended) {
+    told.push_back(ended);
+    threads.push_back(std::this_thread::get_id());
+  });
+  std::thread([&] {
+    DeviceLink link(bus);
+    EXPECT_FALSE(link.FindDevice());
+    ASSERT_EQ(told.size(), 1u) << "told before the search returned";
+    nodes.Refuse({});
+    EXPECT_TRUE(link.FindDevice());
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(threads[0], std::this_thread::get_id());
+    EXPECT_EQ(threads[1], std::this_thread::get_id());
+  }).join();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].number, 1u);
+  EXPECT_FALSE(told[0].found);
+  EXPECT_EQ(told[0].refused, std::vector<std::string>{"/dev/hidraw4"});
+  EXPECT_EQ(told[1].number, 2u);
+  EXPECT_TRUE(told[1].found);
+  EXPECT_TRUE(told[1].refused.empty());
+  const LinuxSearch last = bus.LastSearch();
+  EXPECT_EQ(last.number, told[1].number);
+  EXPECT_EQ(last.found, told[1].found);
+
+  bus.TellSearchEnded({});
+  DeviceLink link(bus);
+  EXPECT_TRUE(link.FindDevice());
+  EXPECT_EQ(told.size(), 2u) << "nobody told any more";
+  EXPECT_EQ(bus.LastSearch().number, 3u) << "still recorded";
+}
+
 bool ControllerListed() {
   hid_device_info* list = hid_enumerate(VENDOR_ID, PRODUCT_ID);
   const bool listed = list != nullptr;
@@ -146,7 +195,8 @@ TEST(LinuxHidBus, FindsNoControllerWhereNoneIsAttached) {
   DeviceLink link(bus);
   EXPECT_FALSE(link.FindDevice());
   EXPECT_FALSE(link.HoldsDevice());
-  EXPECT_FALSE(bus.ControllerDeniedLastSearch());
+  EXPECT_FALSE(bus.LastSearch().found);
+  EXPECT_TRUE(bus.LastSearch().refused.empty());
 }
 
 TEST(LinuxHidBus, OpenOfAPathThatIsNotThereFails) {
