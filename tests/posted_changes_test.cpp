@@ -194,10 +194,10 @@ TEST(PostedChangesTest, ConcurrentPostersWhileTheUiThreadDrains) {
     ASSERT_EQ(s.size(), static_cast<std::size_t>(EACH));
     for (int i = 0; i < EACH; ++i) ASSERT_EQ(s[static_cast<std::size_t>(i)], i) << "thread " << t;
   }
+  posted.Close();  // before taking our lock: the queue calls the wake with its own held
   std::lock_guard lock(mutex);
   EXPECT_GE(wakes, 1);
   EXPECT_LE(wakes, THREADS * EACH);
-  posted.Close();
 }
 
 // The bar's operations, as the common progress control does them.
