@@ -150,7 +150,7 @@ TEST_F(AppTest, UpdateRunsAloneOnTheLinkAndKeepAlivesResume) {
   const auto message = platform.Messages().back();
   EXPECT_EQ(message.caption, "OK");
   EXPECT_EQ(message.text, "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223");
-  EXPECT_EQ(Main().pos, 57);
+  EXPECT_EQ(Main().bar.pos, 57);
   EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "V2.23");
   EXPECT_EQ(Main().cursorDepth, 0);
 
@@ -172,7 +172,7 @@ TEST_F(AppTest, UpdateRunsAloneOnTheLinkAndKeepAlivesResume) {
   const auto to = std::find_if(from, transfers.end(), [&](const Transfer& t) { return t.thread != updateThread; });
   EXPECT_EQ(to - from, 1236);
   EXPECT_TRUE(loader->Misuse().empty()) << loader->Misuse().front();
-  EXPECT_EQ(Main().pos, 57) << "the bar stays full until the controller is lost";
+  EXPECT_EQ(Main().bar.pos, 57) << "the bar stays full until the controller is lost";
 }
 
 TEST_F(AppTest, WritingOverNewerFirmwareNeedsShiftAtTheClick) {

@@ -25,8 +25,6 @@ class DialogEvents {
   virtual void OnClose() = 0;                      // close box, Alt+F4, window manager
   virtual void OnOK() = 0;                         // Enter
   virtual void OnCancel() = 0;                     // Esc
-  virtual void OnPaint() = 0;                      // where the platform paints through the dialog
-  virtual int OnQueryDragIcon() = 0;               // icon shown while a minimised window is dragged
 };
 
 // One window made from a template.
@@ -40,9 +38,7 @@ class DialogWindow {
   virtual void EndDialog(int result) = 0;
 
   virtual void SetItemText(int id, const std::string& text) = 0;
-  virtual std::string ItemText(int id) const = 0;
   virtual void EnableItem(int id, bool enabled) = 0;
-  virtual bool ItemEnabled(int id) const = 0;
 
   // The progress bar's own operations; StepIt wraps past the top as the
   // common progress control does.
@@ -50,7 +46,6 @@ class DialogWindow {
   virtual void ProgressSetStep(int id, int step) = 0;
   virtual void ProgressSetPos(int id, int pos) = 0;
   virtual void ProgressStepIt(int id) = 0;
-  virtual int ProgressPos(int id) const = 0;
 
   virtual void BeginWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;
@@ -61,11 +56,11 @@ class DialogWindow {
   // A separator and an item with `command` at the end of the system menu (on
   // a platform without one, wherever its users look for "About").
   virtual void AddAboutItem(unsigned command, const std::string& text) = 0;
-  virtual void SetIcon(int iconId) = 0;  // large and small
+  // Large and small. Where the platform paints a minimised window itself
+  // (Win32), the window draws this icon centred then, and offers it as the
+  // image to drag.
+  virtual void SetIcon(int iconId) = 0;
   virtual void DefaultSysCommand(unsigned command) = 0;  // move, minimise, close, ...
-  virtual bool IsMinimized() const = 0;
-  virtual void PaintMinimizedIcon(int iconId) = 0;  // erase and draw the icon centred
-  virtual void DefaultPaint() = 0;
 
   // Whether a Shift key, left or right, was down at the event being handled.
   virtual bool ShiftDown() const = 0;
@@ -108,7 +103,6 @@ class Dialog : public DialogEvents {
   void EndDialog(int result) { m_window->EndDialog(result); }
   // The window while the dialog runs.
   DialogWindow& Window() { return *m_window; }
-  bool HasWindow() const { return m_window != nullptr; }
 
   bool OnInitDialog() override { return true; }
   void OnSysCommand(unsigned command) override { m_window->DefaultSysCommand(command); }
@@ -116,8 +110,6 @@ class Dialog : public DialogEvents {
   void OnClose() override { OnCancel(); }
   void OnOK() override { EndDialog(ID_OK_BUTTON); }
   void OnCancel() override { EndDialog(ID_CANCEL); }
-  void OnPaint() override { m_window->DefaultPaint(); }
-  int OnQueryDragIcon() override { return 0; }
 
  protected:
   Platform& DialogPlatform() { return m_platform; }

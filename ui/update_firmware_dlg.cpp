@@ -89,13 +89,6 @@ void CUpdateFirmwareDlg::StepProgress() {
   Window().Refresh();  // the run holds the UI thread: let the bar show each block
 }
 
-void CUpdateFirmwareDlg::OnPaint() {
-  if (Window().IsMinimized())
-    Window().PaintMinimizedIcon(ID_APP_ICON);
-  else
-    Window().DefaultPaint();
-}
-
 void CUpdateFirmwareDlg::MonitorSetDeviceText(const std::string& text) {
   Window().Post([this, text] { Window().SetItemText(ID_DEVICE_FIELD, text); });
 }

@@ -40,8 +40,6 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   void OnClose() override { StopMonitorAndEnd(ID_CANCEL); }
   void OnOK() override { StopMonitorAndEnd(ID_OK_BUTTON); }
   void OnCancel() override { StopMonitorAndEnd(ID_CANCEL); }
-  void OnPaint() override;
-  int OnQueryDragIcon() override { return ID_APP_ICON; }
   void OnUpdateClicked();
   // Shown under the window's controls from the start ("" for none); set before DoModal.
   void SetNotice(std::string text) { m_notice = std::move(text); }

@@ -5,9 +5,7 @@
 
 namespace wzk::ui::qt {
 
-// The embedded 48 x 48 image; while a build has none, the installed theme's
-// icon of the same name, else a plain drawn stand-in so windows never go
-// without one.
+// The 48 x 48 image embedded in the program.
 QIcon AppIcon();
 
 }  // namespace wzk::ui::qt

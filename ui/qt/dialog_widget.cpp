@@ -69,10 +69,4 @@ void DialogWidget::contextMenuEvent(QContextMenuEvent* event) {
   });
 }
 
-void DialogWidget::paintEvent(QPaintEvent*) {
-  // Qt has already filled the background and paints the controls itself;
-  // the dialog only chooses between that and its minimised image.
-  if (m_events) m_events->OnPaint();
-}
-
 }  // namespace wzk::ui::qt

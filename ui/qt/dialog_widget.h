@@ -1,6 +1,6 @@
 #pragma once
 // The top-level widget of one dialog window: turns the window system's close
-// requests, keys, context menu and paint into the dialog's events.
+// requests, keys and context menu into the dialog's events.
 
 #include <QString>
 #include <QWidget>
@@ -25,7 +25,6 @@ class DialogWidget : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   struct MenuItem {

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -20,145 +19,51 @@
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_widget.h"
 #include "ui/qt/input_discarder.h"
-#include "ui/qt/post_queue.h"
+#include "ui/qt/qt_dialog_template.h"
 
 namespace wzk::ui::qt {
 namespace {
 
-// What a progress bar starts with until it is told otherwise.
-constexpr int DEFAULT_HIGH = 100;
-constexpr int DEFAULT_STEP = 10;
-// An icon control shows the large icon at its own size, whatever the template's box.
-constexpr int LARGE_ICON = 32;
-// System commands the default handling knows (the low four bits are the platform's own).
-constexpr unsigned SYS_COMMAND_MASK = 0xFFF0;
-constexpr unsigned SYS_MINIMIZE = 0xF020;
-constexpr unsigned SYS_CLOSE = 0xF060;
-constexpr unsigned SYS_RESTORE = 0xF120;
 // Space around the advice line under the template's controls, in dialog units.
 constexpr int NOTICE_MARGIN = 4;
 
 QString FromNarrow(const std::string& text) { return QString::fromStdString(text); }
 std::string ToNarrow(const QString& text) { return text.toStdString(); }
 
-Qt::WindowFlags FlagsFor(const DialogTemplate& dialog, bool owned) {
-  Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (dialog.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-  return flags;
+// A line under the template's controls, hidden until it has a text.
+QLabel* NoticeLabel(QWidget& window, const QString& name) {
+  auto* label = new QLabel(&window);
+  label->setObjectName(name);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->hide();
+  return label;
 }
 
 }  // namespace
 
-QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* owner, PostQueue& posted)
+QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* owner)
     : m_templateId(dialog.id),
       m_owner(owner),
-      m_posted(posted),
-      m_postOwner(posted.NewOwner()),
       m_units(DialogUnits::ForFont(DialogFont(dialog.fontName, dialog.fontPoints))),
-      m_templateSize(m_units.ToPixels(dialog.width, dialog.height)) {
-  m_widget = new DialogWidget(owner ? owner->Widget() : nullptr, FlagsFor(dialog, owner != nullptr));
+      m_templateSize(m_units.ToPixels(dialog.width, dialog.height)),
+      m_wake([this] { m_posted.Drain(); }) {
+  m_widget = new DialogWidget(owner ? owner->Widget() : nullptr, DialogFlags(dialog, owner != nullptr));
   m_widget->setFont(DialogFont(dialog.fontName, dialog.fontPoints));
   m_widget->setWindowTitle(QString::fromUtf8(dialog.caption));
   m_widget->setFixedSize(m_templateSize);
-
-  std::vector<QGroupBox*> boxes;
-  // What a screen reader announces a field or a bar by: the label or group
-  // box just before it in the template, as the window system does with the
-  // static text before a control.
-  QLabel* lastLabel = nullptr;
-  QString lastTitle;
-  for (const ControlTemplate& c : dialog.controls) {
-    const QString text = QString::fromUtf8(c.text);
-    QWidget* control = nullptr;
-    switch (c.kind) {
-      case ControlKind::PUSH_BUTTON:
-      case ControlKind::DEFAULT_PUSH_BUTTON: {
-        auto* button = new QPushButton(text, m_widget);
-        button->setDefault(c.kind == ControlKind::DEFAULT_PUSH_BUTTON);
-        const int id = c.id;
-        QObject::connect(button, &QPushButton::clicked, button,
-                         [this, id] { Deliver([id](DialogEvents& e) { e.OnCommand(id); }); });
-        control = button;
-        break;
-      }
-      case ControlKind::GROUP_BOX: {
-        auto* box = new QGroupBox(text, m_widget);
-        // A frame around other controls, never in their way.
-        box->setAttribute(Qt::WA_TransparentForMouseEvents);
-        boxes.push_back(box);
-        control = box;
-        break;
-      }
-      case ControlKind::LABEL: {
-        auto* label = new QLabel(text, m_widget);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setWordWrap(true);
-        control = label;
-        break;
-      }
-      case ControlKind::EDIT: {
-        auto* edit = new QLineEdit(text, m_widget);
-        edit->setReadOnly(c.readOnly);
-        edit->setFrame(c.border);
-        edit->setAlignment((c.align == TextAlign::CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
-        control = edit;
-        break;
-      }
-      case ControlKind::PROGRESS_BAR: {
-        auto* bar = new QProgressBar(m_widget);
-        bar->setTextVisible(false);
-        bar->setRange(0, DEFAULT_HIGH);
-        bar->setValue(0);
-        m_steps[c.id] = DEFAULT_STEP;
-        control = bar;
-        break;
-      }
-      case ControlKind::ICON: {
-        auto* icon = new QLabel(m_widget);
-        icon->setPixmap(AppIcon().pixmap(LARGE_ICON, LARGE_ICON));
-        icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        control = icon;
-        break;
-      }
-    }
-    QRect place = m_units.ToPixels(c.x, c.y, c.width, c.height);
-    if (c.kind == ControlKind::ICON) place.setSize(QSize(LARGE_ICON, LARGE_ICON));
-    if (c.kind == ControlKind::EDIT || c.kind == ControlKind::PROGRESS_BAR) {
-      if (lastLabel && c.kind == ControlKind::EDIT)
-        lastLabel->setBuddy(control);  // named by the label, and its mnemonic focuses the field
-      else if (!lastTitle.isEmpty())
-        control->setAccessibleName(QString(lastTitle).remove(QLatin1Char('&')));
-    }
-    lastLabel = c.kind == ControlKind::LABEL ? qobject_cast<QLabel*>(control) : nullptr;
-    lastTitle = c.kind == ControlKind::LABEL || c.kind == ControlKind::GROUP_BOX ? text : QString();
-    control->setGeometry(place);
-    control->setEnabled(!c.disabled);
-    if (c.kind == ControlKind::PUSH_BUTTON || c.kind == ControlKind::DEFAULT_PUSH_BUTTON ||
-        c.kind == ControlKind::EDIT)
-      control->setFocusPolicy(c.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-    if (c.id != ID_NONE) {
-      control->setObjectName(QStringLiteral("control-%1").arg(c.id));
-      m_controls[c.id] = control;
-    }
-  }
-  for (QGroupBox* box : boxes) box->lower();  // drawn first, under what they frame
-
-  const auto noticeLabel = [this](const QString& name) {
-    auto* label = new QLabel(m_widget);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->hide();
-    return label;
-  };
-  m_fixedNotice = noticeLabel(QStringLiteral("fixed-notice"));
-  m_notice = noticeLabel(QStringLiteral("notice"));
+  m_controls = MakeControls(dialog, m_units, *m_widget,
+                            [this](int id) { Deliver([id](DialogEvents& e) { e.OnCommand(id); }); });
+  for (const ControlTemplate& c : dialog.controls)
+    if (c.kind == ControlKind::PROGRESS_BAR && c.id != ID_NONE) m_bars[c.id] = ProgressModel{};
+  m_fixedNotice = NoticeLabel(*m_widget, QStringLiteral("fixed-notice"));
+  m_notice = NoticeLabel(*m_widget, QStringLiteral("notice"));
+  m_posted.Open([this] { return m_wake.Signal(); });
 }
 
 QtDialogWindow::~QtDialogWindow() {
-  m_posted.Forget(m_postOwner);
+  m_posted.Close();
   delete m_widget.data();
 }
 
@@ -229,38 +134,33 @@ bool QtDialogWindow::ItemEnabled(int id) const {
   return control && control->isEnabled();
 }
 
-void QtDialogWindow::ProgressSetRange(int id, int low, int high) {
+template <typename Change>
+void QtDialogWindow::ChangeBar(int id, Change change) {
   QProgressBar* bar = Bar(id);
-  if (!bar) return;
-  const int pos = bar->value();
+  auto model = m_bars.find(id);
+  if (!bar || model == m_bars.end()) return;
+  const ProgressModel before = model->second;
+  change(model->second);
+  const ProgressModel& now = model->second;
   MarkChanged(bar);
-  bar->setRange(low, high);
-  bar->setValue(std::clamp(pos, low, std::max(low, high)));
+  if (now.low != before.low || now.high != before.high) bar->setRange(now.low, now.high);
+  bar->setValue(now.pos);
+}
+
+void QtDialogWindow::ProgressSetRange(int id, int low, int high) {
+  ChangeBar(id, [&](ProgressModel& bar) { bar.SetRange(low, high); });
 }
 
 void QtDialogWindow::ProgressSetStep(int id, int step) {
-  if (Bar(id)) m_steps[id] = step;
+  if (auto model = m_bars.find(id); model != m_bars.end()) model->second.SetStep(step);
 }
 
 void QtDialogWindow::ProgressSetPos(int id, int pos) {
-  QProgressBar* bar = Bar(id);
-  if (!bar) return;
-  MarkChanged(bar);
-  bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+  ChangeBar(id, [&](ProgressModel& bar) { bar.SetPos(pos); });
 }
 
 void QtDialogWindow::ProgressStepIt(int id) {
-  QProgressBar* bar = Bar(id);
-  if (!bar) return;
-  int pos = bar->value() + m_steps[id];
-  if (pos > bar->maximum()) pos = bar->minimum() + (pos - bar->maximum());  // wraps past the top
-  MarkChanged(bar);
-  bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
-}
-
-int QtDialogWindow::ProgressPos(int id) const {
-  const QProgressBar* bar = Bar(id);
-  return bar ? bar->value() : 0;
+  ChangeBar(id, [](ProgressModel& bar) { bar.StepIt(); });
 }
 
 void QtDialogWindow::BeginWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
@@ -281,34 +181,12 @@ void QtDialogWindow::AddAboutItem(unsigned command, const std::string& text) {
 
 void QtDialogWindow::SetIcon(int) { m_widget->setWindowIcon(AppIcon()); }
 
-void QtDialogWindow::DefaultSysCommand(unsigned command) {
-  switch (command & SYS_COMMAND_MASK) {
-    case SYS_MINIMIZE:
-      m_widget->showMinimized();
-      break;
-    case SYS_RESTORE:
-      m_widget->showNormal();
-      break;
-    case SYS_CLOSE:
-      m_widget->close();  // comes back as OnClose
-      break;
-    default:
-      break;  // moving and sizing are the window manager's on this desktop
-  }
+void QtDialogWindow::DefaultSysCommand(unsigned) {
+  // Nothing to do: the only system commands here are the context menu's own
+  // items, and moving, minimising and closing are the window manager's.
 }
 
-bool QtDialogWindow::IsMinimized() const { return m_widget->isMinimized(); }
-
-void QtDialogWindow::PaintMinimizedIcon(int) {
-  // Nothing to draw: a minimised window is not painted on a Linux desktop;
-  // the task bar shows the window icon that SetIcon gave it.
-}
-
-void QtDialogWindow::DefaultPaint() {
-  // Nothing to add: Qt fills the background and the controls paint themselves.
-}
-
-void QtDialogWindow::Post(std::function<void()> change) { m_posted.Push(m_postOwner, std::move(change)); }
+void QtDialogWindow::Post(std::function<void()> change) { m_posted.Post(std::move(change)); }
 
 void QtDialogWindow::Wait(std::chrono::milliseconds duration) {
   const InputDiscarder discard;

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,7 +13,10 @@
 #include <vector>
 
 #include "ui/dialog_layer.h"
+#include "ui/posted_changes.h"
+#include "ui/progress_model.h"
 #include "ui/qt/dialog_units.h"
+#include "ui/qt/eventfd_wake.h"
 
 class QEventLoop;
 class QLabel;
@@ -24,11 +26,10 @@ class QWidget;
 namespace wzk::ui::qt {
 
 class DialogWidget;
-class PostQueue;
 
 class QtDialogWindow : public DialogWindow {
  public:
-  QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* owner, PostQueue& posted);
+  QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* owner);
   ~QtDialogWindow() override;
   QtDialogWindow(const QtDialogWindow&) = delete;
   QtDialogWindow& operator=(const QtDialogWindow&) = delete;
@@ -37,15 +38,12 @@ class QtDialogWindow : public DialogWindow {
   void EndDialog(int result) override;
 
   void SetItemText(int id, const std::string& text) override;
-  std::string ItemText(int id) const override;
   void EnableItem(int id, bool enabled) override;
-  bool ItemEnabled(int id) const override;
 
   void ProgressSetRange(int id, int low, int high) override;
   void ProgressSetStep(int id, int step) override;
   void ProgressSetPos(int id, int pos) override;
   void ProgressStepIt(int id) override;
-  int ProgressPos(int id) const override;
 
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
@@ -54,9 +52,6 @@ class QtDialogWindow : public DialogWindow {
   void AddAboutItem(unsigned command, const std::string& text) override;
   void SetIcon(int iconId) override;
   void DefaultSysCommand(unsigned command) override;
-  bool IsMinimized() const override;
-  void PaintMinimizedIcon(int iconId) override;
-  void DefaultPaint() override;
   bool ShiftDown() const override { return m_shiftAtEvent; }
   void SetFixedNotice(const std::string& text) override;
 
@@ -67,6 +62,9 @@ class QtDialogWindow : public DialogWindow {
   // --- Linux desktop additions, not part of the layer ---
   int TemplateId() const { return m_templateId; }
   QWidget* Widget() const;
+  // What a control shows now.
+  std::string ItemText(int id) const;
+  bool ItemEnabled(int id) const;
   // A line of advice under the template's controls (and under the fixed
   // notice, if there is one); the window grows to show it and shrinks back
   // when it is cleared with "".
@@ -89,18 +87,19 @@ class QtDialogWindow : public DialogWindow {
   void MarkChanged(QWidget* control);
   static QRect GrownPart(const QProgressBar& bar, const Changed& since);
   QProgressBar* Bar(int id) const;
+  // Applies `change` to the model of the bar `id`, if there is one, and shows the result.
+  template <typename Change>
+  void ChangeBar(int id, Change change);
   void Deliver(const std::function<void(DialogEvents&)>& input);
   void LayOutNotice();
 
   const int m_templateId;
   QtDialogWindow* const m_owner;
-  PostQueue& m_posted;
-  const std::uint64_t m_postOwner;
   DialogUnits m_units;
   QSize m_templateSize;
   QPointer<DialogWidget> m_widget;  // deleted with the window
   std::map<int, QPointer<QWidget>> m_controls;
-  std::map<int, int> m_steps;  // per progress bar
+  std::map<int, ProgressModel> m_bars;  // what each progress bar holds; the widget shows it
   std::vector<Changed> m_changed;  // since the last Refresh
   QLabel* m_fixedNotice = nullptr;  // first under the controls
   QLabel* m_notice = nullptr;       // the advice, under it
@@ -109,6 +108,8 @@ class QtDialogWindow : public DialogWindow {
   bool m_ended = false;
   int m_result = 0;
   bool m_shiftAtEvent = false;
+  PostedChanges m_posted;
+  EventFdWake m_wake;  // runs m_posted in whichever loop the UI thread is in
 };
 
 }  // namespace wzk::ui::qt

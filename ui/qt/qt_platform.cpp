@@ -6,7 +6,7 @@ namespace wzk::ui::qt {
 
 std::unique_ptr<DialogWindow> QtPlatform::CreateDialogWindow(const DialogTemplate& dialog, DialogWindow* owner) {
   // Every window of this platform is one of ours, so the owner is too.
-  auto window = std::make_unique<QtDialogWindow>(dialog, static_cast<QtDialogWindow*>(owner), m_posted);
+  auto window = std::make_unique<QtDialogWindow>(dialog, static_cast<QtDialogWindow*>(owner));
   if (m_hook) m_hook(*window);
   return window;
 }

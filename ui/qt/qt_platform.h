@@ -1,12 +1,11 @@
 #pragma once
-// The dialog layer on Qt Widgets. Construct it on the UI thread after the
-// QApplication; it must outlive every window it makes.
+// The dialog layer on Qt Widgets. Construct it, and make its windows, on the
+// UI thread after the QApplication.
 
 #include <functional>
 #include <memory>
 
 #include "ui/dialog_layer.h"
-#include "ui/qt/post_queue.h"
 
 namespace wzk::ui::qt {
 
@@ -25,7 +24,6 @@ class QtPlatform : public Platform {
 
  private:
   WindowHook m_hook;
-  PostQueue m_posted;
 };
 
 }  // namespace wzk::ui::qt

@@ -55,40 +55,23 @@ class MemoryWindow : public DialogWindow {
   }
 
   void SetItemText(int id, const std::string& text) override { Change("text", id, text, [&] { m_state.texts[id] = text; }); }
-  std::string ItemText(int id) const override {
-    std::lock_guard lock(m_platform.m_mutex);
-    auto it = m_state.texts.find(id);
-    return it == m_state.texts.end() ? "" : it->second;
-  }
   void EnableItem(int id, bool enabled) override {
     Change("enable", id, enabled ? "1" : "0", [&] { m_state.enabled[id] = enabled; });
   }
-  bool ItemEnabled(int id) const override {
+  // What the window shows, for the test side; not part of the layer.
+  bool ItemEnabled(int id) const {
     std::lock_guard lock(m_platform.m_mutex);
     auto it = m_state.enabled.find(id);
     return it != m_state.enabled.end() && it->second;
   }
 
+  // The window has one bar, whichever ID it is given.
   void ProgressSetRange(int id, int low, int high) override {
-    Change("range", id, std::to_string(low) + "-" + std::to_string(high), [&] {
-      m_state.low = low;
-      m_state.high = high;
-    });
+    Change("range", id, std::to_string(low) + "-" + std::to_string(high), [&] { m_state.bar.SetRange(low, high); });
   }
-  void ProgressSetStep(int id, int step) override { Change("step", id, std::to_string(step), [&] { m_state.step = step; }); }
-  void ProgressSetPos(int id, int pos) override {
-    Change("pos", id, std::to_string(pos), [&] { m_state.pos = std::clamp(pos, m_state.low, m_state.high); });
-  }
-  void ProgressStepIt(int id) override {
-    Change("stepit", id, "", [&] {
-      m_state.pos += m_state.step;
-      if (m_state.pos > m_state.high) m_state.pos = m_state.low + (m_state.pos - m_state.high);
-    });
-  }
-  int ProgressPos(int) const override {
-    std::lock_guard lock(m_platform.m_mutex);
-    return m_state.pos;
-  }
+  void ProgressSetStep(int id, int step) override { Change("step", id, std::to_string(step), [&] { m_state.bar.SetStep(step); }); }
+  void ProgressSetPos(int id, int pos) override { Change("pos", id, std::to_string(pos), [&] { m_state.bar.SetPos(pos); }); }
+  void ProgressStepIt(int id) override { Change("stepit", id, "", [&] { m_state.bar.StepIt(); }); }
 
   void BeginWaitCursor() override { Change("cursor", 0, "+", [&] { ++m_state.cursorDepth; }); }
   void EndWaitCursor() override { Change("cursor", 0, "-", [&] { --m_state.cursorDepth; }); }
@@ -117,9 +100,6 @@ class MemoryWindow : public DialogWindow {
   }
   void SetIcon(int iconId) override { Change("icon", iconId, "", [&] { m_state.icon = iconId; }); }
   void DefaultSysCommand(unsigned command) override { m_platform.Record(*this, "default-syscommand", static_cast<int>(command), ""); }
-  bool IsMinimized() const override { return false; }
-  void PaintMinimizedIcon(int iconId) override { m_platform.Record(*this, "paint-icon", iconId, ""); }
-  void DefaultPaint() override { m_platform.Record(*this, "paint", 0, ""); }
   bool ShiftDown() const override { return m_shift; }
   void SetFixedNotice(const std::string& text) override {
     Change("notice", 0, text, [&] { m_state.notice = text; });

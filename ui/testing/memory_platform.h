@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ui/dialog_layer.h"
+#include "ui/progress_model.h"
 
 namespace wzk::ui::testing {
 
@@ -23,7 +24,7 @@ struct WindowSnapshot {
   bool open = false;
   std::map<int, std::string> texts;
   std::map<int, bool> enabled;
-  int low = 0, high = 100, step = 10, pos = 0;
+  ProgressModel bar;
   int cursorDepth = 0;
   std::vector<std::pair<unsigned, std::string>> aboutItems;
   int icon = 0;

@@ -1,7 +1,5 @@
 #include "ui/web/web_dialog_window.h"
 
-#include <algorithm>
-
 extern "C" {
 // ui/web/web_dialog.js, run on the page's main thread. Those that take a text
 // wait for the page; the others are queued to it in order and return at once.
@@ -47,8 +45,8 @@ WebDialogWindow::WebDialogWindow(const DialogTemplate& dialog, WebDialogWindow* 
   for (const ControlTemplate& c : dialog.controls) {
     wzk_ui_control(m_handle, static_cast<int>(c.kind), c.id, c.text, c.x, c.y, c.width, c.height, Flags(c));
     if (c.id == ID_NONE) continue;
-    m_items[c.id] = Item{.text = c.text, .enabled = !c.disabled};
-    if (c.kind == ControlKind::PROGRESS_BAR) m_bars[c.id] = Bar{};
+    m_items.insert(c.id);
+    if (c.kind == ControlKind::PROGRESS_BAR) m_bars[c.id] = ProgressModel{};
   }
 }
 
@@ -103,9 +101,7 @@ void WebDialogWindow::EndDialog(int result) {
 }
 
 void WebDialogWindow::SetItemText(int id, const std::string& text) {
-  auto it = m_items.find(id);
-  if (it == m_items.end()) return;
-  it->second.text = text;
+  if (!m_items.contains(id)) return;
   wzk_ui_set_text(m_handle, id, text.c_str());
 }
 
@@ -113,62 +109,34 @@ void WebDialogWindow::SetItemText(int id, const std::string& text) {
 // is replaces whatever the page was built with.
 void WebDialogWindow::SetFixedNotice(const std::string& text) { wzk_ui_notice(text.c_str()); }
 
-std::string WebDialogWindow::ItemText(int id) const {
-  auto it = m_items.find(id);
-  return it == m_items.end() ? "" : it->second.text;
-}
-
 void WebDialogWindow::EnableItem(int id, bool enabled) {
-  auto it = m_items.find(id);
-  if (it == m_items.end()) return;
-  it->second.enabled = enabled;
+  if (!m_items.contains(id)) return;
   wzk_ui_enable(m_handle, id, enabled ? 1 : 0);
 }
 
-bool WebDialogWindow::ItemEnabled(int id) const {
-  auto it = m_items.find(id);
-  return it != m_items.end() && it->second.enabled;
-}
-
-void WebDialogWindow::ShowBar(int id) {
-  const Bar& bar = m_bars.at(id);
+template <typename Change>
+void WebDialogWindow::ChangeBar(int id, Change change) {
+  auto it = m_bars.find(id);
+  if (it == m_bars.end()) return;
+  ProgressModel& bar = it->second;
+  change(bar);
   wzk_ui_progress(m_handle, id, bar.low, bar.high, bar.pos);
 }
 
 void WebDialogWindow::ProgressSetRange(int id, int low, int high) {
-  auto it = m_bars.find(id);
-  if (it == m_bars.end()) return;
-  Bar& bar = it->second;
-  bar.low = low;
-  bar.high = high;
-  bar.pos = std::clamp(bar.pos, low, std::max(low, high));
-  ShowBar(id);
+  ChangeBar(id, [&](ProgressModel& bar) { bar.SetRange(low, high); });
 }
 
 void WebDialogWindow::ProgressSetStep(int id, int step) {
-  if (auto it = m_bars.find(id); it != m_bars.end()) it->second.step = step;
+  if (auto it = m_bars.find(id); it != m_bars.end()) it->second.SetStep(step);
 }
 
 void WebDialogWindow::ProgressSetPos(int id, int pos) {
-  auto it = m_bars.find(id);
-  if (it == m_bars.end()) return;
-  it->second.pos = std::clamp(pos, it->second.low, std::max(it->second.low, it->second.high));
-  ShowBar(id);
+  ChangeBar(id, [&](ProgressModel& bar) { bar.SetPos(pos); });
 }
 
 void WebDialogWindow::ProgressStepIt(int id) {
-  auto it = m_bars.find(id);
-  if (it == m_bars.end()) return;
-  Bar& bar = it->second;
-  int pos = bar.pos + bar.step;
-  if (pos > bar.high) pos = bar.low + (pos - bar.high);  // wraps past the top
-  bar.pos = std::clamp(pos, bar.low, std::max(bar.low, bar.high));
-  ShowBar(id);
-}
-
-int WebDialogWindow::ProgressPos(int id) const {
-  auto it = m_bars.find(id);
-  return it == m_bars.end() ? 0 : it->second.pos;
+  ChangeBar(id, [](ProgressModel& bar) { bar.StepIt(); });
 }
 
 void WebDialogWindow::BeginWaitCursor() { wzk_ui_wait_cursor(1); }
@@ -201,12 +169,6 @@ void WebDialogWindow::SetIcon(int) {
 
 void WebDialogWindow::DefaultSysCommand(unsigned) {
   // Moving, minimising and closing are the browser's on a page.
-}
-
-void WebDialogWindow::PaintMinimizedIcon(int) {}
-
-void WebDialogWindow::DefaultPaint() {
-  // Nothing to add: the browser draws the page.
 }
 
 void WebDialogWindow::Post(std::function<void()> change) { m_platform.Queue().PushChange(m_handle, std::move(change)); }

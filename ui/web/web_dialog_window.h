@@ -4,14 +4,16 @@
 // dialog font as the browser draws it. The main window is part of the page;
 // a window with an owner (the About box) is a modal <dialog> over it.
 //
-// The window keeps what it shows (texts, enabled states, bars) on this side
-// too, so that reading it back never waits for the page.
+// The window keeps its bars' state on this side, so that a step never waits
+// for the page to say where the bar is.
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <string>
 
 #include "ui/dialog_layer.h"
+#include "ui/progress_model.h"
 #include "ui/web/web_platform.h"
 
 namespace wzk::ui::web {
@@ -27,15 +29,12 @@ class WebDialogWindow : public DialogWindow {
   void EndDialog(int result) override;
 
   void SetItemText(int id, const std::string& text) override;
-  std::string ItemText(int id) const override;
   void EnableItem(int id, bool enabled) override;
-  bool ItemEnabled(int id) const override;
 
   void ProgressSetRange(int id, int low, int high) override;
   void ProgressSetStep(int id, int step) override;
   void ProgressSetPos(int id, int pos) override;
   void ProgressStepIt(int id) override;
-  int ProgressPos(int id) const override;
 
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
@@ -44,9 +43,6 @@ class WebDialogWindow : public DialogWindow {
   void AddAboutItem(unsigned command, const std::string& text) override;
   void SetIcon(int iconId) override;
   void DefaultSysCommand(unsigned command) override;
-  bool IsMinimized() const override { return false; }  // a page is never minimised
-  void PaintMinimizedIcon(int iconId) override;
-  void DefaultPaint() override;
   void SetFixedNotice(const std::string& text) override;
   bool ShiftDown() const override { return m_shiftAtEvent; }
 
@@ -55,26 +51,18 @@ class WebDialogWindow : public DialogWindow {
   void Refresh() override;
 
  private:
-  struct Bar {
-    int low = 0;
-    int high = 100;  // what a progress bar starts with until it is told otherwise
-    int step = 10;
-    int pos = 0;
-  };
-  struct Item {
-    std::string text;
-    bool enabled = true;
-  };
   // Applies posted changes and throws input away, until `deadline` or, without
   // one, until nothing is queued.
   void Service(std::optional<std::chrono::steady_clock::time_point> deadline);
   void Deliver(const Input& input);
-  void ShowBar(int id);
+  // Applies `change` to the bar `id`, if there is one, and shows the result.
+  template <typename Change>
+  void ChangeBar(int id, Change change);
 
   WebPlatform& m_platform;
   const int m_handle;
-  std::map<int, Item> m_items;
-  std::map<int, Bar> m_bars;
+  std::set<int> m_items;  // the controls with an ID
+  std::map<int, ProgressModel> m_bars;
   DialogEvents* m_events = nullptr;
   bool m_ended = false;
   int m_result = 0;

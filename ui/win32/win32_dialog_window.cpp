@@ -18,6 +18,9 @@ bool IsInput(const MSG& msg) {
   return m == WM_SYSCOMMAND || m == WM_CLOSE || m == WM_COMMAND || m == BM_CLICK;
 }
 
+// The message that says "changes are posted"; private to the window.
+constexpr UINT WAKE_MESSAGE = WM_APP + 1;
+
 // The fixed notice under the template's controls: its control ID, and the
 // space around it in dialog units.
 constexpr int NOTICE_ID = 0x7F00;
@@ -62,7 +65,8 @@ INT_PTR CALLBACK Win32DialogWindow::DialogProc(HWND hwnd, UINT message, WPARAM w
     self = reinterpret_cast<Win32DialogWindow*>(lParam);
     SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
     self->m_hwnd = hwnd;
-    self->m_posted.Open(hwnd);
+    // One posted message per batch; PostMessage never waits for the receiving thread.
+    self->m_posted.Open([hwnd] { return PostMessageA(hwnd, WAKE_MESSAGE, 0, 0) != FALSE; });
     if (self->m_endSession) self->m_endSession->SetWindow(hwnd);
   } else {
     self = reinterpret_cast<Win32DialogWindow*>(GetWindowLongPtrA(hwnd, DWLP_USER));
@@ -80,8 +84,8 @@ INT_PTR Win32DialogWindow::Dispatch(UINT message, WPARAM wParam) {
     case WM_INITDIALOG:
       result = m_events->OnInitDialog() ? TRUE : FALSE;  // TRUE: the system places the focus
       break;
-    case PostedChanges::WAKE_MESSAGE:
-      m_posted.Run();
+    case WAKE_MESSAGE:
+      m_posted.Drain();
       break;
     case WM_SYSCOMMAND:
       m_events->OnSysCommand(static_cast<unsigned>(wParam));
@@ -97,14 +101,17 @@ INT_PTR Win32DialogWindow::Dispatch(UINT message, WPARAM wParam) {
       m_events->OnClose();
       break;
     case WM_PAINT:
-      m_events->OnPaint();
+      // A window with an icon draws it while minimised; otherwise, and
+      // always when shown, the dialog manager paints.
+      if (m_iconId && IsIconic(m_hwnd))
+        PaintMinimizedIcon();
+      else
+        result = FALSE;
       break;
-    case WM_QUERYDRAGICON: {
+    case WM_QUERYDRAGICON:
       // One of the messages whose result a dialog procedure returns itself.
-      const int iconId = m_events->OnQueryDragIcon();
-      result = iconId ? reinterpret_cast<INT_PTR>(LoadIconA(m_instance, MAKEINTRESOURCEA(iconId))) : FALSE;
+      result = m_iconId ? reinterpret_cast<INT_PTR>(LoadIconA(m_instance, MAKEINTRESOURCEA(m_iconId))) : FALSE;
       break;
-    }
     case WM_SETCURSOR:
       // Keeps the wait cursor while the mouse moves over the window.
       if (m_waitDepth > 0) {
@@ -139,30 +146,14 @@ LRESULT Win32DialogWindow::SendItem(int id, UINT message, WPARAM wParam, LPARAM 
 
 void Win32DialogWindow::SetItemText(int id, const std::string& text) { SetDlgItemTextA(m_hwnd, id, text.c_str()); }
 
-std::string Win32DialogWindow::ItemText(int id) const {
-  HWND item = GetDlgItem(m_hwnd, id);
-  const int length = item ? GetWindowTextLengthA(item) : 0;
-  if (length <= 0) return {};
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const int copied = GetWindowTextA(item, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-  return text;
-}
-
 void Win32DialogWindow::EnableItem(int id, bool enabled) {
   if (HWND item = GetDlgItem(m_hwnd, id)) EnableWindow(item, enabled ? TRUE : FALSE);
-}
-
-bool Win32DialogWindow::ItemEnabled(int id) const {
-  HWND item = GetDlgItem(m_hwnd, id);
-  return item && IsWindowEnabled(item);
 }
 
 void Win32DialogWindow::ProgressSetRange(int id, int low, int high) { SendItem(id, PBM_SETRANGE, 0, PackRange(low, high)); }
 void Win32DialogWindow::ProgressSetStep(int id, int step) { SendItem(id, PBM_SETSTEP, static_cast<WPARAM>(step), 0); }
 void Win32DialogWindow::ProgressSetPos(int id, int pos) { SendItem(id, PBM_SETPOS, static_cast<WPARAM>(pos), 0); }
 void Win32DialogWindow::ProgressStepIt(int id) { SendItem(id, PBM_STEPIT, 0, 0); }
-int Win32DialogWindow::ProgressPos(int id) const { return static_cast<int>(SendItem(id, PBM_GETPOS, 0, 0)); }
 
 void Win32DialogWindow::BeginWaitCursor() {
   HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -196,6 +187,7 @@ void Win32DialogWindow::SetIcon(int iconId) {
   SendMessageA(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
   if (m_smallIcon) DestroyIcon(m_smallIcon);
   m_smallIcon = smallIcon;
+  m_iconId = iconId;
 }
 
 void Win32DialogWindow::DefaultSysCommand(unsigned command) {
@@ -205,9 +197,7 @@ void Win32DialogWindow::DefaultSysCommand(unsigned command) {
     DefWindowProcA(m_hwnd, WM_SYSCOMMAND, command, 0);
 }
 
-bool Win32DialogWindow::IsMinimized() const { return m_hwnd && IsIconic(m_hwnd); }
-
-void Win32DialogWindow::PaintMinimizedIcon(int iconId) {
+void Win32DialogWindow::PaintMinimizedIcon() {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(m_hwnd, &paint);
   if (!dc) return;
@@ -216,15 +206,8 @@ void Win32DialogWindow::PaintMinimizedIcon(int iconId) {
   GetClientRect(m_hwnd, &client);
   const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
   const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
-  DrawIcon(dc, x, y, LoadIconA(m_instance, MAKEINTRESOURCEA(iconId)));
+  DrawIcon(dc, x, y, LoadIconA(m_instance, MAKEINTRESOURCEA(m_iconId)));
   EndPaint(m_hwnd, &paint);
-}
-
-void Win32DialogWindow::DefaultPaint() {
-  if (m_handling && m_handling->message == WM_PAINT)
-    m_handling->toDefault = true;
-  else if (m_hwnd)
-    UpdateWindow(m_hwnd);
 }
 
 bool Win32DialogWindow::ShiftDown() const {

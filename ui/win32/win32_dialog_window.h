@@ -1,7 +1,9 @@
 #pragma once
 // The dialog layer's window on Win32: a modal dialog made at run time from the
-// shared template, and a dialog procedure that only forwards to the events,
-// as a WTL message map would.
+// shared template, and a dialog procedure that forwards to the events, as a
+// WTL message map would. What only Windows asks of a window stays in here: a
+// window given an icon draws it while minimised and offers it as the image
+// to drag.
 
 #include <windows.h>
 
@@ -10,8 +12,8 @@
 #include <string>
 
 #include "ui/dialog_layer.h"
+#include "ui/posted_changes.h"
 #include "ui/win32/end_session_gate.h"
-#include "ui/win32/posted_changes.h"
 #include "ui/win32/win32_dialog_template.h"
 
 namespace wzk::ui::win32 {
@@ -32,15 +34,12 @@ class Win32DialogWindow : public DialogWindow {
   void EndDialog(int result) override;
 
   void SetItemText(int id, const std::string& text) override;
-  std::string ItemText(int id) const override;
   void EnableItem(int id, bool enabled) override;
-  bool ItemEnabled(int id) const override;
 
   void ProgressSetRange(int id, int low, int high) override;
   void ProgressSetStep(int id, int step) override;
   void ProgressSetPos(int id, int pos) override;
   void ProgressStepIt(int id) override;
-  int ProgressPos(int id) const override;
 
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
@@ -49,9 +48,6 @@ class Win32DialogWindow : public DialogWindow {
   void AddAboutItem(unsigned command, const std::string& text) override;
   void SetIcon(int iconId) override;
   void DefaultSysCommand(unsigned command) override;
-  bool IsMinimized() const override;
-  void PaintMinimizedIcon(int iconId) override;
-  void DefaultPaint() override;
 
   bool ShiftDown() const override;
   void SetFixedNotice(const std::string& text) override;
@@ -77,7 +73,8 @@ class Win32DialogWindow : public DialogWindow {
   // Dispatches what is queued for this thread, discarding input. False once WM_QUIT was seen.
   bool PumpDiscardingInput();
   LRESULT SendItem(int id, UINT message, WPARAM wParam, LPARAM lParam) const;
-  HICON Icon(int iconId, int width, int height) const;
+  // WM_PAINT of a minimised window: its icon on the icon's background, centred.
+  void PaintMinimizedIcon();
 
   const HINSTANCE m_instance;
   const Win32DialogTemplate m_template;
@@ -91,6 +88,7 @@ class Win32DialogWindow : public DialogWindow {
   int m_waitDepth = 0;
   HCURSOR m_cursorBeforeWait = nullptr;
   HICON m_smallIcon = nullptr;
+  int m_iconId = 0;  // given to SetIcon; 0: none, and the system's default look when minimised
 };
 
 }  // namespace wzk::ui::win32

@@ -1,24 +1,25 @@
-#include "ui/win32/posted_changes.h"
+#include "ui/posted_changes.h"
 
 #include <utility>
 
-namespace wzk::ui::win32 {
+namespace wzk::ui {
 
-void PostedChanges::Open(HWND window) {
+void PostedChanges::Open(Wake wake) {
   std::lock_guard lock(m_mutex);
-  m_window = window;
+  if (m_state == State::CLOSED) return;
+  m_wake = std::move(wake);
   m_state = State::OPEN;
-  // Changes posted before the window existed are announced now.
-  if (!m_queue.empty() && !m_wakePending) m_wakePending = PostMessageA(m_window, WAKE_MESSAGE, 0, 0) != FALSE;
+  if (!m_queue.empty()) WakeLocked();
 }
 
 void PostedChanges::Close() {
   std::deque<std::function<void()>> dropped;
+  Wake wake;
   {
     std::lock_guard lock(m_mutex);
     m_state = State::CLOSED;
-    m_window = nullptr;
     dropped.swap(m_queue);
+    wake.swap(m_wake);
   }
   // Destroyed outside the lock: a change's captures may post in their destructors.
 }
@@ -27,13 +28,16 @@ void PostedChanges::Post(std::function<void()> change) {
   std::lock_guard lock(m_mutex);
   if (m_state == State::CLOSED) return;
   m_queue.push_back(std::move(change));
-  // One wake-up per batch keeps the thread's message queue short however
-  // fast changes come. PostMessage never waits for the receiving thread.
-  if (m_state == State::OPEN && !m_wakePending)
-    m_wakePending = PostMessageA(m_window, WAKE_MESSAGE, 0, 0) != FALSE;
+  if (m_state == State::OPEN) WakeLocked();
 }
 
-void PostedChanges::Run() {
+void PostedChanges::WakeLocked() {
+  // A wake-up already on its way will find this change too. One that could
+  // not be asked for is asked for again with the next change.
+  if (!m_wakePending) m_wakePending = m_wake();
+}
+
+void PostedChanges::Drain() {
   for (;;) {
     std::function<void()> change;
     {
@@ -45,8 +49,8 @@ void PostedChanges::Run() {
       change = std::move(m_queue.front());
       m_queue.pop_front();
     }
-    change();  // unlocked: the change may post, and the monitor must never wait on it
+    change();  // unlocked: the change may post, and a poster must never wait on it
   }
 }
 
-}  // namespace wzk::ui::win32
+}  // namespace wzk::ui
