@@ -513,6 +513,10 @@ TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
   constexpr int CHANGE_AT = 20;
   for (QStyle* style : styles) {
     for (const LookChange& change : changes) {
+#if defined(__SANITIZE_THREAD__)
+      // Translucent fills go to Qt's own threads too (see UsePlainStyle).
+      if (change.boxShows) continue;
+#endif
       SCOPED_TRACE(std::string(style ? "Fusion, " : "the tests' plain style, ") + change.what);
       bar->setStyle(style);
       bar->setPalette(QPalette());
