@@ -10,7 +10,9 @@
 // The benchmark runs inside the main window's modal run: the window stays up
 // for all the iterations, as it does for a user who updates several times.
 // Medians of 11: the UI thread's CPU time is reported too, which other
-// processes on a busy machine do not change.
+// processes on a busy machine change far less than the wall clock, and the
+// CPU time the window adds to a run (the update's less the bare loop's, the
+// two taken one after the other).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -116,7 +118,7 @@ bool WaitForUpdateEnabled() {
 void BM_WindowUpdateOverhead(benchmark::State& state) {
   Session& s = *g_session;
   const auto script = bench::Script(CarriedFirmware());
-  std::vector<double> update, bare, ratio, updateCpu, bareCpu;
+  std::vector<double> update, bare, ratio, updateCpu, bareCpu, windowCpu;
   for (auto _ : state) {
     if (!WaitForUpdateEnabled()) {
       state.SkipWithError("the window never offered Update");
@@ -137,6 +139,7 @@ void BM_WindowUpdateOverhead(benchmark::State& state) {
     update.push_back(u);
     ratio.push_back(u / b);
     updateCpu.push_back(s.spans.lastCpu);
+    windowCpu.push_back(s.spans.lastCpu - bareCpu.back());
   }
   if (update.empty()) return;
   state.counters["update_ms"] = bench::Median(update) * 1e3;
@@ -144,6 +147,7 @@ void BM_WindowUpdateOverhead(benchmark::State& state) {
   state.counters["ratio"] = bench::Median(ratio);
   state.counters["update_cpu_ms"] = bench::Median(updateCpu) * 1e3;
   state.counters["bare_cpu_ms"] = bench::Median(bareCpu) * 1e3;
+  state.counters["window_cpu_ms"] = bench::Median(windowCpu) * 1e3;
 }
 BENCHMARK(BM_WindowUpdateOverhead)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 

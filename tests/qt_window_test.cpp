@@ -457,6 +457,100 @@ TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
   bar->setStyle(nullptr);
 }
 
+// A step of the bar in the middle of a run paints the bar alone, without the
+// group box and background beneath it, while the bar's look hides them; when
+// its look changes during the run (a translucent palette, a narrower bar),
+// what the screen shows after each step is still what a whole repaint shows,
+// and the box is painted again where the bar lets it show through.
+TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
+  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
+  QWidget* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == MAIN_TITLE) main = w;
+  ASSERT_NE(main, nullptr);
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  auto* bar = ControlOf<QProgressBar>(main, ID_PROGRESS_BAR);
+  QGroupBox* box = nullptr;
+  for (QGroupBox* b : main->findChildren<QGroupBox*>())
+    if (b->title() == QStringLiteral("Update Progress")) box = b;
+  ASSERT_NE(box, nullptr);
+  int boxPaints = 0;
+  struct PaintCounter : QObject {
+    int* count;
+    explicit PaintCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter(&boxPaints);
+  box->installEventFilter(&counter);
+
+  const QRect place = bar->geometry();
+  struct LookChange {
+    const char* what;
+    std::function<void(QProgressBar&)> apply;
+    bool boxShows;  // in the middle of the bar, after the change
+  };
+  const LookChange changes[] = {
+      {"a translucent palette", [](QProgressBar& b) {
+         QPalette palette = b.palette();
+         for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button, QPalette::Dark,
+                                          QPalette::Light, QPalette::Mid, QPalette::Midlight, QPalette::Shadow}) {
+           QColor color = palette.color(role);
+           color.setAlpha(96);
+           palette.setColor(role, color);
+         }
+         b.setPalette(palette);
+       }, true},
+      {"a narrower bar", [place](QProgressBar& b) { b.resize(place.width() - 37, place.height()); }, false},
+  };
+  QScreen* screen = main->screen();
+  auto shown = [&] { return screen->grabWindow(main->winId()).toImage(); };
+  const std::unique_ptr<QStyle> fusion = RealStyle();
+  std::vector<QStyle*> styles{nullptr};
+  if (fusion) styles.push_back(fusion.get());
+  constexpr int CHANGE_AT = 20;
+  for (QStyle* style : styles) {
+    for (const LookChange& change : changes) {
+#if defined(__SANITIZE_THREAD__)
+      // Translucent fills go to Qt's own threads too (see UsePlainStyle).
+      if (change.boxShows) continue;
+#endif
+      SCOPED_TRACE(std::string(style ? "Fusion, " : "the tests' plain style, ") + change.what);
+      bar->setStyle(style);
+      bar->setPalette(QPalette());
+      bar->setGeometry(place);
+      window->ProgressSetRange(ID_PROGRESS_BAR, 0, 57);
+      window->ProgressSetStep(ID_PROGRESS_BAR, 1);
+      window->ProgressSetPos(ID_PROGRESS_BAR, 0);
+      window->Refresh();
+      for (int block = 1; block <= 57; ++block) {
+        if (block == CHANGE_AT) change.apply(*bar);
+        window->ProgressStepIt(ID_PROGRESS_BAR);
+        boxPaints = 0;
+        window->Refresh();
+        // Away from the bar's ends and from the step that changed its look.
+        if (block > 4 && block < 50 && block != CHANGE_AT) {
+          const bool shows = block > CHANGE_AT && change.boxShows;
+          if (shows)
+            EXPECT_GT(boxPaints, 0) << "block " << block;
+          else
+            EXPECT_EQ(boxPaints, 0) << "block " << block;
+        }
+        const QImage refreshed = shown();
+        main->repaint();
+        ASSERT_FALSE(refreshed.isNull());
+        ASSERT_EQ(refreshed, shown()) << "block " << block;
+      }
+    }
+  }
+  box->removeEventFilter(&counter);
+  bar->setStyle(nullptr);
+  bar->setPalette(QPalette());
+  bar->setGeometry(place);
+}
+
 // Enter presses the focused Update button, as the dialog manager does, and
 // the window stays; Esc still ends the window from there.
 TEST_F(QtWindowTest, EnterOnTheFocusedUpdateButtonRunsTheUpdateAndEscStillEnds) {

@@ -6,13 +6,18 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "ui/qt/app_icon.h"
@@ -220,11 +225,78 @@ void QtDialogWindow::Refresh() {
   if (!m_widget->isVisible()) return;
   for (const Changed& c : changed) {
     if (!c.control || !c.control->isVisible()) continue;
-    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data()))
-      bar->repaint(GrownPart(*bar, c));
-    else
+    auto* bar = qobject_cast<QProgressBar*>(c.control.data());
+    if (!bar) {
       c.control->repaint();
+      continue;
+    }
+    const QRect part = GrownPart(*bar, c);
+    // Even a strip of the bar costs as much again for the group box and the
+    // background beneath it, which Qt paints first. Where the bar's own look
+    // covers every pixel of the strip, nothing beneath can show, and the bar
+    // is painted there alone.
+    const bool alone = part != bar->rect() && !bar->testAttribute(Qt::WA_OpaquePaintEvent) &&
+                       (QRegion(part) - OpaquePart(*bar)).isEmpty();
+    if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent);
+    bar->repaint(part);
+    if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
   }
+}
+
+bool QtDialogWindow::OpaqueLook::SameLookAs(const OpaqueLook& other) const {
+  return bar == other.bar && rect == other.rect && pixelRatio == other.pixelRatio && style == other.style &&
+         palette == other.palette && state == other.state && direction == other.direction;
+}
+
+const QRegion& QtDialogWindow::OpaquePart(QProgressBar& bar) {
+  QStyleOption option;
+  option.initFrom(&bar);
+  OpaqueLook look{&bar,
+                  option.rect,
+                  bar.devicePixelRatioF(),
+                  bar.style(),
+                  option.palette.cacheKey(),
+                  static_cast<int>(option.state),
+                  static_cast<int>(option.direction),
+                  {}};
+  if (look.SameLookAs(m_barLook)) return m_barLook.pixels;
+  // The bar as it looks now, drawn alone onto nothing: a pixel it leaves
+  // anything but fully opaque lets what lies beneath show. A bar's groove
+  // lies under all the rest of it, whatever its value, so what is opaque at
+  // one value is at the others. A pixel is opaque when every device pixel
+  // it touches is (at a fractional scale it shares some with its neighbours).
+  const qreal scale = look.pixelRatio;
+  QImage image((QSizeF(bar.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  bar.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  auto span = [&](int pixel, int limit) {  // the device pixels it touches, along one axis
+    return std::pair(std::max(0, static_cast<int>(std::floor(pixel * scale))),
+                     std::min(limit, static_cast<int>(std::ceil((pixel + 1) * scale))));
+  };
+  auto solid = [&](int x, int y) {
+    const auto [left, right] = span(x, image.width());
+    const auto [top, bottom] = span(y, image.height());
+    for (int row = top; row < bottom; ++row) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+      for (int column = left; column < right; ++column)
+        if (qAlpha(line[column]) != 255) return false;
+    }
+    return true;
+  };
+  for (int y = 0; y < bar.height(); ++y) {
+    int start = -1;
+    for (int x = 0; x <= bar.width(); ++x) {
+      const bool opaque = x < bar.width() && solid(x, y);
+      if (opaque && start < 0) start = x;
+      if (!opaque && start >= 0) {
+        look.pixels += QRect(start, y, x - start, 1);
+        start = -1;
+      }
+    }
+  }
+  m_barLook = look;
+  return m_barLook.pixels;
 }
 
 void QtDialogWindow::MarkChanged(QWidget* control) {

@@ -4,6 +4,7 @@
 // the dialog font as this desktop draws it.
 
 #include <QPointer>
+#include <QRegion>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -21,6 +22,7 @@
 class QEventLoop;
 class QLabel;
 class QProgressBar;
+class QStyle;
 class QWidget;
 
 namespace wzk::ui::qt {
@@ -86,6 +88,20 @@ class QtDialogWindow : public DialogWindow {
   // Remembers a control about to change, for the next Refresh.
   void MarkChanged(QWidget* control);
   static QRect GrownPart(const QProgressBar& bar, const Changed& since);
+  // Where a bar's own painting leaves no pixel that lets what lies beneath
+  // show, for the look (size, style, palette, state) it was found for.
+  struct OpaqueLook {
+    QPointer<QProgressBar> bar;
+    QRect rect;
+    qreal pixelRatio = 0;
+    QPointer<QStyle> style;
+    qint64 palette = 0;
+    int state = 0;
+    int direction = 0;
+    QRegion pixels;
+    bool SameLookAs(const OpaqueLook& other) const;  // all but the pixels
+  };
+  const QRegion& OpaquePart(QProgressBar& bar);
   QProgressBar* Bar(int id) const;
   // Applies `change` to the model of the bar `id`, if there is one, and shows the result.
   template <typename Change>
@@ -101,6 +117,7 @@ class QtDialogWindow : public DialogWindow {
   std::map<int, QPointer<QWidget>> m_controls;
   std::map<int, ProgressModel> m_bars;  // what each progress bar holds; the widget shows it
   std::vector<Changed> m_changed;  // since the last Refresh
+  OpaqueLook m_barLook;            // of the bar Refresh painted last
   QLabel* m_fixedNotice = nullptr;  // first under the controls
   QLabel* m_notice = nullptr;       // the advice, under it
   DialogEvents* m_events = nullptr;
