@@ -18,9 +18,12 @@
 
 namespace wzk {
 
-using Report = std::array<std::uint8_t, 65>;  // byte 0 is the report ID, always 0
+// The controller's USB IDs: its loader is the HID interface that carries them.
+inline constexpr std::uint16_t VENDOR_ID = 0x0079;
+inline constexpr std::uint16_t PRODUCT_ID = 0x1836;
 
 inline constexpr std::size_t REPORT_SIZE = 65;
+using Report = std::array<std::uint8_t, REPORT_SIZE>;  // byte 0 is the report ID, always 0
 
 enum Command : std::uint8_t {
   CMD_VERSION_READ = 0xE1,   // reply: marker in bytes 5-6, major/minor in 7-8
