@@ -17,7 +17,9 @@ void SetAddress(Report& report, std::uint32_t address) {
   for (std::size_t i = 0; i < 4; ++i) report[5 + i] = static_cast<std::uint8_t>(address >> (8 * i));
 }
 
-void SetByte9(Report& report, std::uint8_t value) { report[9] = value; }
+void SetBlockIndex(Report& report, std::uint8_t index) { report[9] = index; }
+
+void SetBlockCount(Report& report, std::uint8_t count) { report[9] = count; }
 
 void SetData(Report& report, std::span<const std::uint8_t, CHUNK_SIZE> bytes) {
   std::copy(bytes.begin(), bytes.end(), report.begin() + 1);

@@ -51,10 +51,13 @@ constexpr std::uint32_t BlockAddress(std::uint32_t block) {
 
 // Byte 0 <- 0x00, bytes 1-4 <- A5, code, 5A, ~code.
 void SetCommand(Report& report, Command code);
-// Bytes 5-8 <- address, little-endian.
+// Bytes 5-8 <- address, little-endian: the block of an erase, the start of a checksum request.
 void SetAddress(Report& report, std::uint32_t address);
-// Byte 9: the block index of an erase, or the block count of a checksum request.
-void SetByte9(Report& report, std::uint8_t value);
+// Byte 9 of an erase: the block's index in the application area (0 at 0x2000).
+void SetBlockIndex(Report& report, std::uint8_t index);
+// Byte 9 of a checksum request: how many blocks from the address it covers.
+// The same byte as the erase's index, but a count: 1 for one block, 56 for all.
+void SetBlockCount(Report& report, std::uint8_t count);
 // Bytes 1-64 <- 64 image bytes, unchanged. A data report has no header.
 void SetData(Report& report, std::span<const std::uint8_t, CHUNK_SIZE> bytes);
 

@@ -37,7 +37,7 @@ TEST(ReportTest, CommandHeaders) {
 }
 
 TEST(ReportTest, EraseAndChecksumParameters) {
-  const struct { Command code; std::uint32_t address; std::uint8_t byte9; Bytes expected; } cases[] = {
+  const struct { Command code; std::uint32_t address; std::uint8_t block; Bytes expected; } cases[] = {
       {CMD_ROM_ERASE, BlockAddress(0), 0, {0x00, 0x20, 0x00, 0x00, 0x00}},
       {CMD_ROM_ERASE, BlockAddress(55), 55, {0x00, 0xFC, 0x00, 0x00, 0x37}},
       {CMD_CHECKSUM_READ, BlockAddress(55), 1, {0x00, 0xFC, 0x00, 0x00, 0x01}},
@@ -47,7 +47,8 @@ TEST(ReportTest, EraseAndChecksumParameters) {
     Report r{};
     SetCommand(r, c.code);
     SetAddress(r, c.address);
-    SetByte9(r, c.byte9);
+    if (c.code == CMD_ROM_ERASE) SetBlockIndex(r, c.block);
+    else SetBlockCount(r, c.block);
     EXPECT_EQ(Slice(r, 5, 9), c.expected) << std::hex << c.address;
   }
   EXPECT_EQ(BlockAddress(55) + BLOCK_SIZE, 0x10000u);
@@ -70,7 +71,7 @@ TEST(ReportTest, DataReportCarriesChunkUnchangedAndLeavesStaleBytesForTheNextCom
   // So do a version request and a keep-alive after an erase: the address and index stay.
   SetCommand(r, CMD_ROM_ERASE);
   SetAddress(r, BlockAddress(3));
-  SetByte9(r, 3);
+  SetBlockIndex(r, 3);
   for (Command code : {CMD_VERSION_READ, CMD_KEEP_ALIVE}) {
     SetCommand(r, code);
     EXPECT_EQ(Slice(r, 5, 9), (Bytes{0x00, 0x2C, 0x00, 0x00, 0x03}));
