@@ -54,6 +54,8 @@ TEST(SimLoaderTest, ProtocolMisuseIsRecorded) {
       {"write without erase", [](Host& h) { h.Command(CMD_ROM_WRITE); }, "a write request without an erase"},
       {"erase address and index disagree", [](Host& h) { h.Erase(BlockAddress(3), 4); },
        "an erase whose address and block index disagree"},
+      {"checksum past the area's end", [](Host& h) { h.ChecksumRequest(BlockAddress(55), 2); },
+       "a checksum request outside the application area"},
       {"read nothing asked for", [](Host& h) { h.link.ReadReport(); }, "a reply was read that nothing asked for"},
       {"reply left unread", [](Host& h) { h.Command(CMD_VERSION_READ); h.Command(CMD_KEEP_ALIVE); },
        "a request was written while a reply was still unread"},
