@@ -25,7 +25,7 @@ inline std::vector<std::pair<Report, bool>> Script(const FirmwarePackage& packag
   for (std::uint8_t b = 0; b < BLOCK_COUNT; ++b) {
     SetCommand(r, CMD_ROM_ERASE);
     SetAddress(r, BlockAddress(b));
-    SetByte9(r, b);
+    SetBlockIndex(r, b);
     add(true);
     for (std::uint32_t c = 0; c < CHUNKS_PER_BLOCK; ++c) {
       SetData(r, package.Chunk(b, c));
@@ -35,7 +35,7 @@ inline std::vector<std::pair<Report, bool>> Script(const FirmwarePackage& packag
     add(true);
     SetCommand(r, CMD_CHECKSUM_READ);
     SetAddress(r, BlockAddress(b));
-    SetByte9(r, 1);
+    SetBlockCount(r, 1);
     add(true);
   }
   SetCommand(r, CMD_VERSION_READ);

@@ -10,9 +10,6 @@
 
 namespace wzk {
 
-inline constexpr std::uint16_t VENDOR_ID = 0x0079;
-inline constexpr std::uint16_t PRODUCT_ID = 0x1836;
-
 // Not thread-safe: the monitor and the Update handler take turns with it.
 class DeviceLink {
  public:
@@ -21,13 +18,13 @@ class DeviceLink {
   DeviceLink& operator=(const DeviceLink&) = delete;
 
   // Drops any held device, then takes the first present interface whose
-  // attributes read 0x0079/0x1836, as the bus searches (device/hid_search.h).
+  // attributes read VENDOR_ID/PRODUCT_ID, as the bus searches (device/hid_search.h).
   // Interfaces that can't be opened are skipped.
   bool FindDevice();
   // Drops any held device, then holds `port`, found at `path` by a search of
   // the bus (listing every interface with the controller's IDs).
   void Adopt(const std::string& path, std::unique_ptr<HidPort> port);
-  // Writes all 65 bytes of the output buffer. False also when no device is held.
+  // Writes all REPORT_SIZE (65) bytes of the output buffer. False also when no device is held.
   bool WriteReport();
   // Reads one input report, waiting at most READ_LIMIT. On failure the input
   // buffer keeps the previous report, and a reply that still comes within one

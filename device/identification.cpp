@@ -18,7 +18,7 @@ bool IdentifyDevice(DeviceLink& link) {
   Report& out = link.Output();
   SetCommand(out, CMD_CHECKSUM_READ);
   SetAddress(out, APP_AREA_START);
-  SetByte9(out, static_cast<std::uint8_t>(BLOCK_COUNT));
+  SetBlockCount(out, static_cast<std::uint8_t>(BLOCK_COUNT));
   if (!link.WriteReport()) return false;
   link.ReadReport();
   return true;

@@ -2,23 +2,10 @@
 
 #include <algorithm>
 
-#include "device/device_link.h"
+#include "device/report.h"
 #include "sim/loader_cipher.h"
 
 namespace wzk::sim {
-namespace {
-
-bool IsCommand(const Report& r) {
-  return r[1] == 0xA5 && r[3] == 0x5A && r[4] == static_cast<std::uint8_t>(r[2] ^ 0xFF) &&
-         r[2] >= CMD_VERSION_READ && r[2] <= CMD_CHECKSUM_READ;
-}
-
-std::uint32_t Address(const Report& r) {
-  return static_cast<std::uint32_t>(r[5]) | static_cast<std::uint32_t>(r[6]) << 8 |
-         static_cast<std::uint32_t>(r[7]) << 16 | static_cast<std::uint32_t>(r[8]) << 24;
-}
-
-}  // namespace
 
 SimLoader::SimLoader(std::uint32_t version, std::string path)
     : SimDevice(std::move(path), VENDOR_ID, PRODUCT_ID) {
@@ -50,19 +37,21 @@ void SimLoader::Reset() {
 }
 
 void SimLoader::Receive(const Report& report) {
+  const std::optional<Command> command = RequestCommand(report);
   if (m_receiving && m_received.size() < BLOCK_SIZE) {
-    if (!IsCommand(report)) {
-      m_received.insert(m_received.end(), report.begin() + 1, report.end());
+    if (!command) {
+      const auto data = RequestData(report);
+      m_received.insert(m_received.end(), data.begin(), data.end());
       return;
     }
     NoteMisuse("a command arrived after " + std::to_string(m_received.size() / CHUNK_SIZE) +
                " of 16 data reports");
   }
-  if (!IsCommand(report)) {
+  if (!command) {
     NoteMisuse("a data report outside an erase/write pair");
     return;
   }
-  const auto code = static_cast<Command>(report[2]);
+  const Command code = *command;
   switch (code) {
     case CMD_VERSION_READ:
       Reply(code, StampedVersion());
@@ -87,20 +76,18 @@ void SimLoader::Reply(Command code, std::uint32_t value) {
   Report reply{};
   SetCommand(reply, code);
   if (code == CMD_VERSION_READ) {
-    reply[5] = LOADER_REPLY_MARKER >> 8;
-    reply[6] = LOADER_REPLY_MARKER & 0xFF;
-    reply[7] = static_cast<std::uint8_t>(value >> 8);
-    reply[8] = static_cast<std::uint8_t>(value);
+    SetReplyMarker(reply, LOADER_REPLY_MARKER);
+    SetReplyVersion(reply, value);
   } else if (code == CMD_CHECKSUM_READ) {
-    SetAddress(reply, value);  // same little-endian layout as an address
+    SetReplyChecksum(reply, value);
   }
   QueueReply(reply);
 }
 
 void SimLoader::Erase(const Report& report) {
   if (m_receiving) NoteMisuse("an erase arrived before the previous block was written");
-  const std::uint32_t address = Address(report);
-  const std::uint32_t index = report[9];
+  const std::uint32_t address = RequestAddress(report);
+  const std::uint32_t index = RequestBlockIndex(report);
   if (index >= BLOCK_COUNT || address != BlockAddress(index)) {
     NoteMisuse("an erase whose address and block index disagree");
     m_receiving = false;
@@ -131,8 +118,8 @@ void SimLoader::Program() {
 }
 
 std::uint32_t SimLoader::Checksum(const Report& report) {
-  const std::uint32_t address = Address(report);
-  const std::uint32_t count = report[9];
+  const std::uint32_t address = RequestAddress(report);
+  const std::uint32_t count = RequestBlockCount(report);
   if (address < APP_AREA_START || (address - APP_AREA_START) % BLOCK_SIZE != 0 ||
       address - APP_AREA_START + count * BLOCK_SIZE > IMAGE_SIZE) {
     NoteMisuse("a checksum request outside the application area");
@@ -152,13 +139,11 @@ SimOtherFirmware::SimOtherFirmware(std::string path)
     : SimDevice(std::move(path), VENDOR_ID, PRODUCT_ID) {}
 
 void SimOtherFirmware::Receive(const Report& report) {
-  if (report[1] != 0xA5 || report[2] != CMD_VERSION_READ) return;
+  if (RequestCommand(report) != CMD_VERSION_READ) return;
   Report reply{};
   SetCommand(reply, CMD_VERSION_READ);
-  reply[5] = 0x00;
-  reply[6] = 0x15;  // not the loader's marker
-  reply[7] = 0x01;
-  reply[8] = 0x07;
+  SetReplyMarker(reply, 0x0015);  // not the loader's marker
+  SetReplyVersion(reply, 0x0107);
   QueueReply(reply);
 }
 

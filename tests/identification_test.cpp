@@ -56,9 +56,10 @@ TEST(IdentificationTest, Outcomes) {
     for (const auto& t : device->Transfers())
       if (t.kind == Transfer::WRITE) writes.push_back(t.report);
     ASSERT_EQ(writes.size(), c.writes);
-    EXPECT_EQ(writes[0][2], CMD_VERSION_READ);
+    EXPECT_EQ(RequestCommand(writes[0]), CMD_VERSION_READ);
     if (c.writes > 1) {
-      EXPECT_EQ(writes[1][2], CMD_CHECKSUM_READ);
+      EXPECT_EQ(RequestCommand(writes[1]), CMD_CHECKSUM_READ);
+      // Bytes 5-9 on the wire: address 0x2000 and a count of 56 blocks.
       EXPECT_EQ(std::vector<std::uint8_t>(writes[1].begin() + 5, writes[1].begin() + 10),
                 (std::vector<std::uint8_t>{0x00, 0x20, 0x00, 0x00, 0x38}));
     }

@@ -71,7 +71,7 @@ class AppTest : public ::testing::Test {
   }
   static int KeepAlives(const SimLoader& loader) {
     int n = 0;
-    for (const auto& t : loader.Transfers()) n += t.kind == Transfer::WRITE && t.report[2] == CMD_KEEP_ALIVE;
+    for (const auto& t : loader.Transfers()) n += t.kind == Transfer::WRITE && RequestCommand(t.report) == CMD_KEEP_ALIVE;
     return n;
   }
 };
@@ -164,7 +164,7 @@ TEST_F(AppTest, UpdateRunsAloneOnTheLinkAndKeepAlivesResume) {
   // The update's 1,236 transfers come from one thread, with no other in between.
   const auto transfers = loader->Transfers();
   const auto first = std::find_if(transfers.begin(), transfers.end(), [](const Transfer& t) {
-    return t.kind == Transfer::WRITE && t.report[2] == CMD_ROM_ERASE;
+    return t.kind == Transfer::WRITE && RequestCommand(t.report) == CMD_ROM_ERASE;
   });
   ASSERT_NE(first, transfers.end());
   const auto updateThread = first->thread;

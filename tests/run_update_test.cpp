@@ -31,10 +31,6 @@ constexpr std::uint64_t ChecksumRequest(std::uint64_t b) { return 20 + 19 * b; }
 constexpr std::uint64_t ChecksumReply(std::uint64_t b) { return 4 + 3 * b; }
 constexpr std::uint64_t FINAL_VERSION_WRITE = 1066;
 
-bool IsCommandReport(const Report& r) {
-  return r[1] == 0xA5 && r[3] == 0x5A && r[4] == static_cast<std::uint8_t>(r[2] ^ 0xFF);
-}
-
 struct UpdateFixture : ::testing::Test {
   SimBus bus;
   std::shared_ptr<SimLoader> loader;
@@ -75,27 +71,30 @@ TEST_F(UpdateFixture, CompleteRunWritesVerifiesAndReports) {
 
   // The order: version request, then per block erase, 16 data reports, write, checksum request.
   const auto& package = CarriedFirmware();
-  EXPECT_EQ(writes.front()[2], CMD_VERSION_READ);
+  EXPECT_EQ(RequestCommand(writes.front()), CMD_VERSION_READ);
   for (std::uint32_t b = 0; b < BLOCK_COUNT; ++b) {
     const Report& erase = writes[EraseWrite(b) - 1];
-    EXPECT_EQ(erase[2], CMD_ROM_ERASE);
-    EXPECT_EQ(ReplyChecksum(erase), BlockAddress(b)) << "erase address, bytes 5-8";
-    EXPECT_EQ(erase[9], b) << "erase carries the block index";
+    EXPECT_EQ(RequestCommand(erase), CMD_ROM_ERASE);
+    EXPECT_EQ(RequestAddress(erase), BlockAddress(b));
+    EXPECT_EQ(RequestBlockIndex(erase), b) << "erase carries the block index";
     for (std::uint32_t c = 0; c < CHUNKS_PER_BLOCK; ++c) {
-      const Report& data = writes[EraseWrite(b) + c];
+      const auto data = RequestData(writes[EraseWrite(b) + c]);
       const auto chunk = package.Chunk(b, c);
-      ASSERT_TRUE(std::equal(chunk.begin(), chunk.end(), data.begin() + 1)) << b << "/" << c;
+      ASSERT_TRUE(std::equal(chunk.begin(), chunk.end(), data.begin())) << b << "/" << c;
     }
     const Report& write = writes[EraseWrite(b) + 16];
-    EXPECT_EQ(write[2], CMD_ROM_WRITE);
+    EXPECT_EQ(RequestCommand(write), CMD_ROM_WRITE);
+    // Bytes 5-64 of the write request are what the last data report left there.
     const auto tail = package.Chunk(b, 15).subspan(4);
-    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), write.begin() + 5)) << "stale tail of the last chunk";
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), RequestData(write).subspan(4).begin()))
+        << "stale tail of the last chunk";
     const Report& sum = writes[ChecksumRequest(b) - 1];
-    EXPECT_EQ(sum[2], CMD_CHECKSUM_READ);
-    EXPECT_EQ(sum[9], 1);
+    EXPECT_EQ(RequestCommand(sum), CMD_CHECKSUM_READ);
+    EXPECT_EQ(RequestAddress(sum), BlockAddress(b));
+    EXPECT_EQ(RequestBlockCount(sum), 1);
     EXPECT_TRUE(BlockHoldsImage(b)) << "block " << b;
   }
-  EXPECT_EQ(writes.back()[2], CMD_VERSION_READ);
+  EXPECT_EQ(RequestCommand(writes.back()), CMD_VERSION_READ);
   EXPECT_TRUE(loader->Misuse().empty()) << loader->Misuse().front();
 
   ASSERT_EQ(view.messages.size(), 1u);
@@ -237,17 +236,18 @@ TEST_F(UpdateFixture, LateReplyAtEachKindOfReadIsThrownAwayBeforeTheNextRequest)
     ASSERT_TRUE(QueryVersion(freshLink));
     EXPECT_EQ(g_deviceVersion.load(), 0x0223u);
 
+    // The simulated loader's replies repeat the header of the request they answer.
     const auto transfers = loader->Transfers();
     int dropped = 0;
-    Command lastRequest = CMD_KEEP_ALIVE;
+    std::optional<Command> lastRequest = CMD_KEEP_ALIVE;
     for (const auto& t : transfers) {
-      if (t.kind == Transfer::WRITE && IsCommandReport(t.report)) lastRequest = static_cast<Command>(t.report[2]);
+      if (t.kind == Transfer::WRITE && RequestCommand(t.report)) lastRequest = RequestCommand(t.report);
       if (t.kind == Transfer::READ && t.ok) {
-        ASSERT_EQ(t.report[2], lastRequest) << "a reply taken for the answer to a later request";
+        ASSERT_EQ(RequestCommand(t.report), lastRequest) << "a reply taken for the answer to a later request";
       }
       if (t.kind == Transfer::DROP && t.ok) {
         ++dropped;
-        EXPECT_EQ(t.report[2], c.code);
+        EXPECT_EQ(RequestCommand(t.report), c.code);
       }
     }
     EXPECT_EQ(dropped, 1);
@@ -297,16 +297,18 @@ TEST(NoFalseSuccessTest, RandomFaults) {
     const auto start = std::chrono::steady_clock::now();
     const bool ok = RunUpdate(link, CarriedFirmware(), view, run);
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    // Every reply taken (unless garbled on purpose) answers the request just written.
+    // Every reply taken (unless garbled on purpose) answers the request just
+    // written: the simulated loader's replies repeat that request's header.
     {
       std::uint64_t readIndex = 0;
-      int lastRequest = -1;
+      std::optional<Command> lastRequest;
       for (const auto& t : loader->Transfers()) {
-        if (t.kind == Transfer::WRITE && t.ok && IsCommandReport(t.report)) lastRequest = t.report[2];
+        if (t.kind == Transfer::WRITE && t.ok && RequestCommand(t.report)) lastRequest = RequestCommand(t.report);
         if (t.kind != Transfer::READ) continue;
         ++readIndex;
         if (t.ok && plan.garbleReads.count(readIndex) == 0) {
-          ASSERT_EQ(t.report[2], lastRequest) << "read " << readIndex << " took an earlier request's reply";
+          ASSERT_TRUE(lastRequest) << "read " << readIndex << " before any request";
+          ASSERT_EQ(RequestCommand(t.report), lastRequest) << "read " << readIndex << " took an earlier request's reply";
         }
       }
     }
@@ -330,9 +332,9 @@ TEST(NoFalseSuccessTest, RandomFaults) {
     for (std::size_t i = 0; i + 1 < transfers.size(); ++i) {
       const auto& req = transfers[i];
       const auto& reply = transfers[i + 1];
-      if (req.kind == Transfer::WRITE && req.ok && req.report[2] == CMD_CHECKSUM_READ &&
-          req.report[9] == 1 && reply.kind == Transfer::READ && reply.ok) {
-        const std::uint32_t block = (ReplyChecksum(req.report) - APP_AREA_START) / BLOCK_SIZE;
+      if (req.kind == Transfer::WRITE && req.ok && RequestCommand(req.report) == CMD_CHECKSUM_READ &&
+          RequestBlockCount(req.report) == 1 && reply.kind == Transfer::READ && reply.ok) {
+        const std::uint32_t block = (RequestAddress(req.report) - APP_AREA_START) / BLOCK_SIZE;
         if (ReplyChecksum(reply.report) == CarriedFirmware().Expected(block) &&
             sim::LoaderChecksum(std::span(flash).subspan(block * BLOCK_SIZE, BLOCK_SIZE)) ==
                 ReplyChecksum(reply.report))

@@ -20,10 +20,20 @@ struct Host {
     bus.Plug(loader);
     EXPECT_TRUE(link.FindDevice());
   }
-  void Command(Command code, std::uint32_t address = 0, std::uint8_t byte9 = 0) {
+  void Command(Command code) {
     SetCommand(link.Output(), code);
+    EXPECT_TRUE(link.WriteReport());
+  }
+  void Erase(std::uint32_t address, std::uint8_t index) {
+    SetCommand(link.Output(), CMD_ROM_ERASE);
     SetAddress(link.Output(), address);
-    SetByte9(link.Output(), byte9);
+    SetBlockIndex(link.Output(), index);
+    EXPECT_TRUE(link.WriteReport());
+  }
+  void ChecksumRequest(std::uint32_t address, std::uint8_t count) {
+    SetCommand(link.Output(), CMD_CHECKSUM_READ);
+    SetAddress(link.Output(), address);
+    SetBlockCount(link.Output(), count);
     EXPECT_TRUE(link.WriteReport());
   }
   void Data(int reports) {
@@ -39,11 +49,13 @@ TEST(SimLoaderTest, ProtocolMisuseIsRecorded) {
   const struct { const char* name; std::function<void(Host&)> misuse; const char* noted; } cases[] = {
       {"data report with no erase", [](Host& h) { h.Data(1); }, "a data report outside an erase/write pair"},
       {"fifteen data reports", [](Host& h) {
-         h.Command(CMD_ROM_ERASE, BlockAddress(2), 2); h.link.ReadReport(); h.Data(15); h.Command(CMD_ROM_WRITE);
+         h.Erase(BlockAddress(2), 2); h.link.ReadReport(); h.Data(15); h.Command(CMD_ROM_WRITE);
        }, "a command arrived after 15 of 16 data reports"},
       {"write without erase", [](Host& h) { h.Command(CMD_ROM_WRITE); }, "a write request without an erase"},
-      {"erase address and index disagree", [](Host& h) { h.Command(CMD_ROM_ERASE, BlockAddress(3), 4); },
+      {"erase address and index disagree", [](Host& h) { h.Erase(BlockAddress(3), 4); },
        "an erase whose address and block index disagree"},
+      {"checksum past the area's end", [](Host& h) { h.ChecksumRequest(BlockAddress(55), 2); },
+       "a checksum request outside the application area"},
       {"read nothing asked for", [](Host& h) { h.link.ReadReport(); }, "a reply was read that nothing asked for"},
       {"reply left unread", [](Host& h) { h.Command(CMD_VERSION_READ); h.Command(CMD_KEEP_ALIVE); },
        "a request was written while a reply was still unread"},
@@ -79,12 +91,12 @@ TEST(SimLoaderTest, ProperExchangesAreNotMisuse) {
   h.Command(CMD_VERSION_READ);
   ASSERT_TRUE(h.link.ReadReport());
   EXPECT_EQ(ReplyVersion(h.link.Input()), 0x0223u);
-  h.Command(CMD_ROM_ERASE, BlockAddress(55), 55);
+  h.Erase(BlockAddress(55), 55);
   ASSERT_TRUE(h.link.ReadReport());
   h.Data(16);
   h.Command(CMD_ROM_WRITE);
   ASSERT_TRUE(h.link.ReadReport());
-  h.Command(CMD_CHECKSUM_READ, BlockAddress(55), 1);
+  h.ChecksumRequest(BlockAddress(55), 1);
   ASSERT_TRUE(h.link.ReadReport());
   std::thread([&] { h.Command(CMD_KEEP_ALIVE); }).join();  // a hand-over between exchanges is fine
   EXPECT_TRUE(h.loader->Misuse().empty()) << h.loader->Misuse().front();

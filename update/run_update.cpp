@@ -75,7 +75,7 @@ bool RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& vie
 
     SetCommand(out, CMD_ROM_ERASE);
     SetAddress(out, run.blockAddress);
-    SetByte9(out, block);
+    SetBlockIndex(out, block);
     if (!Request(link)) return Fail(view, guard, MSG_ERASE_ERROR);
 
     for (run.chunkIndex = 0; run.chunkIndex < CHUNKS_PER_BLOCK; ++run.chunkIndex) {
@@ -88,7 +88,7 @@ bool RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& vie
 
     SetCommand(out, CMD_CHECKSUM_READ);
     SetAddress(out, run.blockAddress);
-    SetByte9(out, 1);
+    SetBlockCount(out, 1);
     if (!link.WriteReport()) return Fail(view, guard, MSG_CHECKSUM_READ_ERROR);
     run.expectedChecksum = package.Expected(block);
     // Without a fresh reply the input buffer holds an older one, which could
