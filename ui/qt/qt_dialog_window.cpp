@@ -345,8 +345,6 @@ void QtDialogWindow::SetNotice(const std::string& text) {
   LayOutNotice();
 }
 
-std::string QtDialogWindow::Notice() const { return m_notice->isVisible() ? ToNarrow(m_notice->text()) : ""; }
-
 void QtDialogWindow::SetFixedNotice(const std::string& text) {
   m_fixedNotice->setText(FromNarrow(text));
   m_fixedNotice->setVisible(!text.empty());

@@ -71,7 +71,6 @@ class QtDialogWindow : public DialogWindow {
   // notice, if there is one); the window grows to show it and shrinks back
   // when it is cleared with "".
   void SetNotice(const std::string& text);
-  std::string Notice() const;
   // Clicks a push button as the user would (nothing when it is disabled).
   void ClickButton(int id);
 
