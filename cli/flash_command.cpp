@@ -156,15 +156,14 @@ class Command {
   // comes or the time runs out. False: none found (or asked to stop).
   bool Find(DeviceLink& link, StopFlag* stop, bool wait, std::optional<double> limitSeconds) {
     const Clock::time_point start = Clock::now();
-    const auto limit = limitSeconds ? std::optional<Clock::duration>(std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(*limitSeconds)))
-                                    : std::nullopt;
     bool said = false;
     for (;;) {
       if (link.FindDevice()) return true;
       if (!wait) return false;
-      const Clock::duration elapsed = Clock::now() - start;
-      if (limit && elapsed + m_c.timings.searchWait > *limit) return false;
+      // Compared in seconds: a limit past what the clock's ticks can hold
+      // (--wait=1e10 for "as long as it takes") must not wrap to a past one.
+      const std::chrono::duration<double> afterNextWait = Clock::now() - start + m_c.timings.searchWait;
+      if (limitSeconds && afterNextWait.count() > *limitSeconds) return false;
       if (!said) Say("waiting for a controller...");
       said = true;
       if (stop ? stop->WaitFor(m_c.timings.searchWait) : (Sleep(m_c.timings.searchWait), false)) return false;

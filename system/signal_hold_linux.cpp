@@ -10,6 +10,11 @@ SignalHold::SignalHold() {
   sigaddset(&m_set, SIGINT);
   sigaddset(&m_set, SIGTERM);
   sigaddset(&m_set, SIGHUP);
+  sigemptyset(&m_ignored);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) sigaddset(&m_ignored, signal);
+  }
   pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
   m_watcher = std::thread([this] { Watch(); });
 }
@@ -32,6 +37,7 @@ void SignalHold::Watch() {
     {
       std::lock_guard lock(m_mutex);
       if (m_stopping) return;
+      if (sigismember(&m_ignored, signal)) continue;
       if (m_held) {
         if (m_pending == 0) m_pending = signal;  // the first one decides
         continue;
@@ -44,7 +50,12 @@ void SignalHold::Watch() {
 
 void SignalHold::Hold() {
   std::lock_guard lock(m_mutex);
+  if (m_held) return;
   m_held = true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &m_pipeOutsideRuns);
 }
 
 void SignalHold::Release() {
@@ -52,7 +63,9 @@ void SignalHold::Release() {
   std::function<void(int)> handler;
   {
     std::lock_guard lock(m_mutex);
+    if (!m_held) return;
     m_held = false;
+    sigaction(SIGPIPE, &m_pipeOutsideRuns, nullptr);
     signal = m_pending;
     m_pending = 0;
     handler = m_handler;

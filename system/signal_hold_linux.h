@@ -5,7 +5,14 @@
 // threads), and its default action ends the whole process at once; so the
 // three are blocked in every thread from the start and taken, one at a time,
 // by a watcher thread of our own with sigwait(), which acts at once outside a
-// run and keeps the signal for Release() during one.
+// run and keeps the signal for Release() during one. One of the three that the
+// process was started with ignored (nohup, trap '') stays ignored: Linux still
+// queues a blocked signal whose action is to ignore it, so the watcher drops it.
+//
+// During a run SIGPIPE is ignored too: a write to a pipe whose reader has gone
+// (`| tee` ended by the same Ctrl-C, `| head`) fails with EPIPE instead of
+// ending the process between two blocks. After the run the action it had
+// before comes back, so a later write to that pipe ends the process as usual.
 
 #include <csignal>
 #include <functional>
@@ -41,6 +48,8 @@ class SignalHold : public RunGuard {
   void Act(int signal, const std::function<void(int)>& handler);
 
   sigset_t m_set{};
+  sigset_t m_ignored{};  // of m_set, those the process was started with ignored
+  struct sigaction m_pipeOutsideRuns {};
   std::mutex m_mutex;
   bool m_held = false;
   bool m_stopping = false;

@@ -178,16 +178,21 @@ TEST_F(FlashTest, QuietPrintsNothingButErrors) {
 }
 
 TEST_F(FlashTest, WaitFindsAControllerPluggedInLater) {
-  std::thread plugger([this] {
-    std::this_thread::sleep_for(150ms);
-    Plug(0x0221);
-  });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Flash({"--wait=10"}), EXIT_VERIFIED);
-  plugger.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
-  EXPECT_THAT(out.str(), HasSubstr("waiting for a controller"));
-  EXPECT_THAT(out.str(), HasSubstr("Update and Verify OK!"));
+  // 1e10 s is more than the clock's nanosecond ticks can hold.
+  for (const char* wait : {"--wait=10", "--wait=1e10", "--wait"}) {
+    SCOPED_TRACE(wait);
+    Rig t;
+    std::thread plugger([&t] {
+      std::this_thread::sleep_for(150ms);
+      t.Plug(0x0221);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.Flash({wait}), EXIT_VERIFIED);
+    plugger.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
+    EXPECT_THAT(t.out.str(), HasSubstr("waiting for a controller"));
+    EXPECT_THAT(t.out.str(), HasSubstr("Update and Verify OK!"));
+  }
 }
 
 TEST_F(FlashTest, WaitGivesUpWhenItsTimeRunsOut) {

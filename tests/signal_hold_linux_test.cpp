@@ -1,13 +1,16 @@
 // SIGINT, SIGTERM and SIGHUP held during a run and taking effect after it,
-// whichever thread the kernel would have delivered them to; and the real
-// wzk6804-flash holding a SIGTERM sent in the middle of an update on the
-// simulated controller.
+// whichever thread the kernel would have delivered them to, and left ignored
+// where the process was started so; a write to a pipe whose reader has gone
+// failing during a run instead of ending it; and the real wzk6804-flash
+// finishing an update on the simulated controller through a SIGTERM or a
+// reader that goes away in the middle of it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,14 +103,66 @@ TEST_P(SignalHoldTest, AHandlerIsCalledInsteadAfterTheRun) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// As nohup or trap '' start it: such a signal never ends the process, in a
+// run or outside one, and the watcher still stops when the hold goes.
+TEST_P(SignalHoldTest, OneStartedIgnoredStaysIgnored) {
+  const int signal = GetParam().signal;
+  EXPECT_EXIT(
+      {
+        std::signal(signal, SIG_IGN);
+        {
+          SignalHold hold;
+          SendFromAnotherThread(signal);
+          std::this_thread::sleep_for(200ms);
+          hold.Hold();
+          SendFromAnotherThread(signal);
+          std::this_thread::sleep_for(200ms);
+          hold.Release();
+          std::this_thread::sleep_for(200ms);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SignalHoldTest, ::testing::ValuesIn(SIGNALS),
                          [](const auto& param) { return std::string(param.param.name); });
 
+TEST(SignalHoldPipe, AWriteToAGoneReaderFailsDuringARunAndEndsTheProcessAfterIt) {
+  EXPECT_EXIT(
+      {
+        SignalHold hold;
+        int fds[2];
+        if (pipe(fds) != 0) std::exit(1);
+        close(fds[0]);
+        hold.Hold();
+        if (write(fds[1], "x", 1) != -1 || errno != EPIPE) std::exit(2);
+        hold.Release();
+        std::fprintf(stderr, "run over\n");
+        (void)!write(fds[1], "x", 1);
+        std::exit(3);
+      },
+      ::testing::KilledBySignal(SIGPIPE), "run over\n$");
+}
+
 // The program itself on the demo's simulated controller (1 ms per transfer,
-// about 1.4 s an update): SIGTERM once the first progress line is out.
-TEST(FlashProgram, SigtermDuringAnUpdateIsHeldUntilItEnds) {
+// about 1.4 s an update), once the first progress line is out: a SIGTERM, or
+// the reader of its output going away (`| head`, a `| tee` ended by Ctrl-C).
+// Either way every block is written and verified and the run is logged; the
+// SIGTERM then ends the process, while with its output gone it exits as the
+// run ended (its later lines go nowhere, as the earlier ones did).
+struct ProgramCase {
+  const char* name;
+  bool readerGoes;  // else SIGTERM
+  int endsBy;       // the signal; 0: exits with code 0, written and verified
+};
+
+class FlashProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(FlashProgramTest, AnUpdateRunsToItsEndThrough) {
+  const ProgramCase& c = GetParam();
   const std::filesystem::path state =
-      std::filesystem::temp_directory_path() / ("wzk-signal-" + std::to_string(getpid()));
+      std::filesystem::temp_directory_path() / ("wzk-signal-" + std::to_string(getpid()) + "-" + c.name);
   std::filesystem::create_directories(state);
   const std::string xdg = "XDG_STATE_HOME=" + state.string();
   std::vector<char*> env;
@@ -131,28 +186,38 @@ TEST(FlashProgram, SigtermDuringAnUpdateIsHeldUntilItEnds) {
   close(pipeFds[1]);
 
   std::string output;
-  bool sent = false;
+  bool acted = false;
   char buffer[256];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+  for (ssize_t n; !(acted && c.readerGoes) && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
     output.append(buffer, static_cast<std::size_t>(n));
-    if (!sent && output.find("block 8 of 56") != std::string::npos) {
-      kill(child, SIGTERM);
-      sent = true;
+    if (!acted && output.find("block 8 of 56") != std::string::npos) {
+      if (!c.readerGoes) kill(child, SIGTERM);
+      acted = true;
     }
   }
   close(pipeFds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(sent) << output;
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  EXPECT_THAT(output, HasSubstr("block 56 of 56 100%"));
-  EXPECT_THAT(output, HasSubstr("Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223\n"));
+  EXPECT_TRUE(acted) << output;
+  if (c.endsBy != 0)
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endsBy) << "status " << status;
+  else
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  if (!c.readerGoes) {
+    EXPECT_THAT(output, HasSubstr("block 56 of 56 100%"));
+    EXPECT_THAT(output, HasSubstr("Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223\n"));
+  }
   std::ifstream log(state / "wzk6804-update" / "update.log");
   std::string line;
   std::getline(log, line);
   EXPECT_THAT(line, HasSubstr("outcome=\"Update and Verify OK!"));
+  EXPECT_THAT(line, HasSubstr(" block=56/56 "));
   std::filesystem::remove_all(state);
 }
+
+const ProgramCase PROGRAM_CASES[] = {{"Sigterm", false, SIGTERM}, {"ReaderGone", true, 0}};
+INSTANTIATE_TEST_SUITE_P(Flash, FlashProgramTest, ::testing::ValuesIn(PROGRAM_CASES),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace wzk
