@@ -24,6 +24,7 @@ cli::FlashContext FlashProgramContext(RunGuard& guards, cli::StopFlag& stop) {
   context.stop = &stop;
   context.notFoundAdvice = &FlashNotFoundAdvice;
   context.defaultLogPath = DefaultRunLogPath();
+  context.logFileName = &LogFileName;
   return context;
 }
 

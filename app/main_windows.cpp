@@ -15,7 +15,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wzk::WindowsHidBus bus;
   // A window program has no console to say it on: a log that cannot be written is skipped.
-  wzk::FileRunLog runLog(wzk::DefaultRunLogPath());
+  wzk::FileRunLog runLog(wzk::DefaultRunLogPath(), {}, &wzk::LogFileName);
   // No sleep, log-off or shutdown while a run writes the controller.
   wzk::ExecutionStateGuard awake;
   wzk::ShutdownBlock noShutdown;

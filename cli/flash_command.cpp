@@ -145,7 +145,7 @@ class Command {
     }
     std::ostream& err = *m_c.err;
     m_log = std::make_unique<FileRunLog>(
-        path, [&err](const std::string& why) { err << FLASH_PROGRAM << ": " << why << '\n'; });
+        path, [&err](const std::string& why) { err << FLASH_PROGRAM << ": " << why << '\n'; }, m_c.logFileName);
   }
 
   void Say(const std::string& text) {

@@ -14,6 +14,7 @@
 #include "device/hid_bus.h"
 #include "update/firmware_package.h"
 #include "update/run_guard.h"
+#include "update/run_log.h"
 
 namespace wzk::cli {
 
@@ -60,6 +61,7 @@ struct FlashContext {
   // plugged in but this user may not open it.
   std::function<std::string()> notFoundAdvice;
   std::string defaultLogPath;  // empty: runs are not logged unless --log is given
+  FileNameOfText logFileName = nullptr;  // how a log path is read as a file name
   FlashTimings timings{};
 };
 

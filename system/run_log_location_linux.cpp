@@ -22,6 +22,9 @@ std::string DefaultRunLogPath() {
   return folder + "/wzk6804-update/update.log";
 }
 
+// File names are bytes here, whatever their encoding.
+std::filesystem::path LogFileName(const std::string& text) { return text; }
+
 bool StdoutIsTerminal() { return isatty(fileno(stdout)) == 1; }
 
 }  // namespace wzk

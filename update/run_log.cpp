@@ -62,8 +62,9 @@ std::string FormatRunRecord(const RunRecord& r) {
          " outcome=" + Quoted(r.outcome) + numbers;
 }
 
-FileRunLog::FileRunLog(std::string path, std::function<void(const std::string&)> complain)
-    : m_path(std::move(path)), m_complain(std::move(complain)) {}
+FileRunLog::FileRunLog(std::string path, std::function<void(const std::string&)> complain,
+                       FileNameOfText fileName)
+    : m_path(std::move(path)), m_complain(std::move(complain)), m_fileName(fileName) {}
 
 bool FileRunLog::Write(const std::string& line, std::string& why) {
   namespace fs = std::filesystem;
@@ -72,7 +73,11 @@ bool FileRunLog::Write(const std::string& line, std::string& why) {
     return false;
   }
   std::error_code error;
-  const fs::path file(m_path);
+  const fs::path file = m_fileName ? m_fileName(m_path) : fs::path(m_path);
+  if (file.empty()) {
+    why = "its name cannot be read in the system's code page";
+    return false;
+  }
   if (file.has_parent_path()) {
     fs::create_directories(file.parent_path(), error);
     if (error) {

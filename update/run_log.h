@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -41,11 +42,17 @@ class RunLog {
 // and a fresh one takes over, so that the log never grows without bound.
 inline constexpr std::uintmax_t RUN_LOG_LIMIT_BYTES = 1024 * 1024;
 
+// How the platform reads a path given as the program's text (narrow, in the
+// system code page) as a file name. Windows must read it through that code
+// page; null: the text is the name as it stands, as on Linux.
+using FileNameOfText = std::filesystem::path (*)(const std::string& text);
+
 class FileRunLog : public RunLog {
  public:
   // `complain` is called once, at the first record that cannot be written,
   // with a sentence that says which file and why.
-  FileRunLog(std::string path, std::function<void(const std::string&)> complain = {});
+  FileRunLog(std::string path, std::function<void(const std::string&)> complain = {},
+             FileNameOfText fileName = nullptr);
   void Append(const RunRecord& record) override;
   const std::string& Path() const { return m_path; }
 
@@ -54,6 +61,7 @@ class FileRunLog : public RunLog {
 
   const std::string m_path;
   std::function<void(const std::string&)> m_complain;
+  const FileNameOfText m_fileName;
   std::mutex m_mutex;
   bool m_complained = false;
 };
