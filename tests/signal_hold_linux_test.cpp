@@ -154,7 +154,6 @@ TEST(SignalHoldPipe, AWriteToAGoneReaderFailsDuringARunAndEndsTheProcessAfterIt)
 struct ProgramCase {
   const char* name;
   bool readerGoes;  // else SIGTERM
-  int endsBy;       // the signal; 0: exits with code 0, written and verified
 };
 
 class FlashProgramTest : public ::testing::TestWithParam<ProgramCase> {};
@@ -199,11 +198,10 @@ TEST_P(FlashProgramTest, AnUpdateRunsToItsEndThrough) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(acted) << output;
-  if (c.endsBy != 0)
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endsBy) << "status " << status;
-  else
+  if (c.readerGoes) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  if (!c.readerGoes) {
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
     EXPECT_THAT(output, HasSubstr("block 56 of 56 100%"));
     EXPECT_THAT(output, HasSubstr("Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223\n"));
   }
@@ -215,7 +213,7 @@ TEST_P(FlashProgramTest, AnUpdateRunsToItsEndThrough) {
   std::filesystem::remove_all(state);
 }
 
-const ProgramCase PROGRAM_CASES[] = {{"Sigterm", false, SIGTERM}, {"ReaderGone", true, 0}};
+const ProgramCase PROGRAM_CASES[] = {{"Sigterm", false}, {"ReaderGone", true}};
 INSTANTIATE_TEST_SUITE_P(Flash, FlashProgramTest, ::testing::ValuesIn(PROGRAM_CASES),
                          [](const auto& param) { return std::string(param.param.name); });
 
