@@ -156,7 +156,9 @@ TEST_F(PipePortTest, EachReadWaitsAtMostItsOwnLimit) {
     EXPECT_EQ(m_port->Read(report, c.limit), c.queued);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(report, c.queued ? Numbered(0x70) : Numbered(0x01));
-    if (!c.queued) EXPECT_GE(elapsed, c.limit - std::min(c.limit, TIMER_TICK));
+    if (!c.queued) {
+      EXPECT_GE(elapsed, c.limit - std::min(c.limit, TIMER_TICK));
+    }
     EXPECT_LT(elapsed, c.limit + TIMEOUT_SLACK);
   }
   // The cancelled reads left nothing behind.
