@@ -12,6 +12,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 #include "support/recording_view.h"
+#include "support/short_reads.h"
 #include "update/run_update.h"
 
 namespace wzk {
@@ -34,14 +35,14 @@ constexpr std::uint64_t FINAL_VERSION_WRITE = 1066;
 struct UpdateFixture : ::testing::Test {
   SimBus bus;
   std::shared_ptr<SimLoader> loader;
-  DeviceLink link{bus};
+  testing::ShortReads shortReads{bus, SHORT_TIMEOUT};
+  DeviceLink link{shortReads};
   RecordingView view;
   testing::RecordingGuard guard{view};
   UpdateRun run;
 
   void Attach(std::uint32_t version, FaultPlan faults = {}, std::uint64_t seed = 1) {
     loader = std::make_shared<SimLoader>(version);
-    loader->SetReplyTimeout(SHORT_TIMEOUT);
     bus.Plug(loader);
     ASSERT_TRUE(link.FindDevice());
     loader->SetFaults(std::move(faults), seed);
@@ -184,9 +185,9 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
     SCOPED_TRACE(c.name);
     SimBus freshBus;
     loader = std::make_shared<SimLoader>(0x0221);
-    loader->SetReplyTimeout(SHORT_TIMEOUT);
     freshBus.Plug(loader);
-    DeviceLink freshLink(freshBus);
+    testing::ShortReads freshReads{freshBus, SHORT_TIMEOUT};
+    DeviceLink freshLink(freshReads);
     ASSERT_TRUE(freshLink.FindDevice());
     loader->SetFaults(c.faults, 7);
     g_deviceVersion = 0x0221;  // as identification left it
@@ -248,9 +249,9 @@ TEST_F(UpdateFixture, LateReplyAtEachKindOfReadIsThrownAwayBeforeTheNextRequest)
     SCOPED_TRACE(c.name);
     SimBus freshBus;
     loader = std::make_shared<SimLoader>(0x0221);
-    loader->SetReplyTimeout(SHORT_TIMEOUT);
     freshBus.Plug(loader);
-    DeviceLink freshLink(freshBus);
+    testing::ShortReads freshReads{freshBus, SHORT_TIMEOUT};
+    DeviceLink freshLink(freshReads);
     ASSERT_TRUE(freshLink.FindDevice());
     g_deviceVersion = 0x0221;
     loader->SetFaults(FaultPlan{.lateReads = {c.read}, .lateBy = SHORT_TIMEOUT + std::chrono::milliseconds(1)});
@@ -347,9 +348,9 @@ TEST(NoFalseSuccessTest, RandomFaults) {
     plan.lateBy = SHORT_TIMEOUT + std::chrono::milliseconds(pick(2) - 1);
     SimBus bus;
     auto loader = std::make_shared<SimLoader>(0x0221);
-    loader->SetReplyTimeout(SHORT_TIMEOUT);
     bus.Plug(loader);
-    DeviceLink link(bus);
+    testing::ShortReads shortReads{bus, SHORT_TIMEOUT};
+    DeviceLink link(shortReads);
     ASSERT_TRUE(link.FindDevice());
     loader->SetFaults(plan, seed);
     RecordingView view;
