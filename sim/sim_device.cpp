@@ -124,6 +124,13 @@ bool SimDevice::Write(std::uint64_t generation, const Report& report) {
   return ok;
 }
 
+void SimDevice::Deliver(const Report& report, std::vector<Report>& replies) {
+  auto lock = Lock();
+  Receive(report);
+  for (const Reply& reply : m_replies) replies.push_back(reply.report);
+  m_replies.clear();
+}
+
 bool SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
   const auto start = std::chrono::steady_clock::now();
   if (m_inCall.fetch_add(1) > 0) {

@@ -75,6 +75,11 @@ class SimDevice {
   // Waits at most `limit` for the reply, as a port does.
   bool Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit);
 
+  // For a host that carries the reports itself and decides how each reply
+  // travels (the fuzzer): `report` arrives at the device, untimed and
+  // unrecorded, and every reply it answers with is moved into `replies`.
+  void Deliver(const Report& report, std::vector<Report>& replies);
+
  protected:
   // Called with the device's lock held for every report that arrives.
   virtual void Receive(const Report& report);
