@@ -1,7 +1,8 @@
 #pragma once
 // The program's own small dialog layer: just what its two dialogs use. A
-// platform (Win32, Qt, or the in-memory one of the tests) implements
-// DialogWindow and Platform; the dialogs are written once against Dialog.
+// platform (Win32, Qt, the web page's, or the in-memory one of the tests)
+// implements DialogWindow and Platform; the dialogs are written once against
+// Dialog.
 //
 // Threads: everything runs on the UI thread (the one that called DoModal),
 // except DialogWindow::Post, which any thread may call.
@@ -20,7 +21,7 @@ class DialogEvents {
  public:
   virtual ~DialogEvents() = default;
   virtual bool OnInitDialog() = 0;                 // the window and its controls exist
-  virtual void OnSysCommand(unsigned command) = 0; // a system-menu (Linux: context-menu) item
+  virtual void OnSysCommand(unsigned command) = 0; // a system-menu item (Qt: context menu; page: link, F1)
   virtual void OnCommand(int controlId) = 0;       // a button was clicked
   virtual void OnClose() = 0;                      // close box, Alt+F4, window manager
   virtual void OnOK() = 0;                         // Enter
