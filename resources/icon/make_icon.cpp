@@ -7,7 +7,9 @@
 //   cmake --build --preset linux --target icon
 //
 // With --check in front of the folder it writes nothing and fails when the
-// files there differ from what it would write.
+// files there differ, byte for byte, from what it would write (the same
+// picture gives the same bytes every time; another Qt or zlib may encode the
+// PNGs differently, and then a rerun here writes them anew).
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 
 namespace {
 
@@ -122,9 +128,6 @@ void Put32(Bytes& out, std::uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
-void Put32BigEndian(Bytes& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
 
 // .ico: a directory of one entry, then a DIB of twice the height (colours,
 // then the transparency mask), rows bottom-up, each padded to 4 bytes.
@@ -174,62 +177,28 @@ Bytes MakeIco(const Pixels& pixels) {
   return out;
 }
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-  }
-  return ~crc;
-}
-
-void PutChunk(Bytes& out, const char* type, const Bytes& body) {
-  Put32BigEndian(out, static_cast<std::uint32_t>(body.size()));
-  Bytes typed(type, type + 4);
-  typed.insert(typed.end(), body.begin(), body.end());
-  out.insert(out.end(), typed.begin(), typed.end());
-  Put32BigEndian(out, Crc32(typed.data(), typed.size()));
-}
-
-// PNG, 8-bit RGBA, the image data in stored (uncompressed) deflate blocks:
-// small enough at these sizes, and needs no compression library.
+// PNG, 8-bit RGBA, by Qt's writer at its strongest compression. Nothing in
+// the file depends on when or where it was made (no time, no text, a fixed
+// resolution), so the same picture always gives the same bytes.
 Bytes MakePng(const Pixels& pixels, int size) {
-  Bytes raw;
+  QImage image(size, size, QImage::Format_ARGB32);
   for (int row = 0; row < size; ++row) {
-    raw.push_back(0);  // filter: none
     for (int column = 0; column < size; ++column) {
       const Ink ink = pixels[At(row, column, size)];
       const Colour c = PALETTE[ink];
-      raw.insert(raw.end(), {c.r, c.g, c.b, static_cast<std::uint8_t>(ink == GROUND ? 0 : 255)});
+      image.setPixel(column, row, qRgba(c.r, c.g, c.b, ink == GROUND ? 0 : 255));
     }
   }
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  Bytes zlib{0x78, 0x01};  // zlib header
-  // A stored block holds at most 65,535 bytes; the last one is marked final.
-  constexpr std::size_t BLOCK = 0xFFFF;
-  for (std::size_t at = 0; at < raw.size(); at += BLOCK) {
-    const std::size_t length = std::min(BLOCK, raw.size() - at);
-    zlib.push_back(at + length == raw.size() ? 0x01 : 0x00);
-    Put16(zlib, static_cast<std::uint32_t>(length));
-    Put16(zlib, static_cast<std::uint32_t>(~length & 0xFFFF));
-    zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                raw.begin() + static_cast<std::ptrdiff_t>(at + length));
-  }
-  Put32BigEndian(zlib, (b << 16) | a);
-
-  Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes header;
-  Put32BigEndian(header, static_cast<std::uint32_t>(size));
-  Put32BigEndian(header, static_cast<std::uint32_t>(size));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
-  PutChunk(out, "IHDR", header);
-  PutChunk(out, "IDAT", zlib);
-  PutChunk(out, "IEND", {});
-  return out;
+  constexpr int DOTS_PER_METRE = 3780;  // 96 dpi
+  image.setDotsPerMeterX(DOTS_PER_METRE);
+  image.setDotsPerMeterY(DOTS_PER_METRE);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  writer.setQuality(0);  // for PNG: the smallest file, the pixels stay exact
+  if (!writer.write(image)) return {};
+  const QByteArray& data = buffer.data();
+  return Bytes(data.begin(), data.end());
 }
 
 bool Matches(const std::string& path, const Bytes& bytes) {
@@ -263,6 +232,11 @@ int main(int argc, char** argv) {
     files.push_back({folder + "/wzk6804-update-" + std::to_string(size) + ".png", MakePng(Draw(size), size)});
   int status = 0;
   for (const auto& file : files) {
+    if (file.bytes.empty()) {
+      std::fprintf(stderr, "make_icon: %s could not be encoded\n", file.path.c_str());
+      status = 1;
+      continue;
+    }
     if (check ? !Matches(file.path, file.bytes) : !Write(file.path, file.bytes)) {
       std::fprintf(stderr, "make_icon: %s %s\n", file.path.c_str(), check ? "is out of date" : "could not be written");
       status = 1;
