@@ -25,10 +25,7 @@ class SilentView : public UpdateView {
  public:
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
-  void SetProgressRange(int, int) override {}
-  void SetProgressStep(int) override {}
-  void SetProgressPos(int) override {}
-  void StepProgress() override {}
+  void ShowProgress(const UpdateProgress&) override {}
   void SetDeviceVersionText(const std::string&) override {}
   void ShowOutcome(const UpdateOutcome& outcome) override { ok = outcome.Verified(); }
   bool ShiftDownAtClick() override { return false; }

@@ -337,7 +337,8 @@ void CheckUpdate(Adversary& a, DeviceLink& link, bool shift) {
     }
     Check(writes.size() == 1066 && RequestCommand(writes.back()) == CMD_VERSION_READ,
           "success without the final version request");
-    Check(view.pos == PROGRESS_STEPS, "success without a full bar");
+    Check(view.progress.done == PROGRESS_STEPS && view.progress.total == PROGRESS_STEPS,
+          "success without a full bar");
   }
 }
 

@@ -146,12 +146,22 @@ TEST_F(AppTest, UpdateRunsAloneOnTheLinkAndKeepAlivesResume) {
   auto loader = PlugLoader(0x0221);
   ASSERT_TRUE(Identified());
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+  const std::size_t beforeClick = platform.Ops().size();
   platform.Click(ID_UPDATE_BUTTON);
   ASSERT_TRUE(platform.WaitUntil([&] { return platform.MessageShowing(); }, 10s));
   const auto message = platform.Messages().back();
   EXPECT_EQ(message.caption, "OK");
   EXPECT_EQ(message.text, "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223");
   EXPECT_EQ(Main().bar.pos, 57);
+  // What the bar is told, as the common progress control takes it: the range,
+  // a step of 1, back to 0, then one step-it for each block and the version.
+  std::vector<std::string> bar;
+  const auto ops = platform.Ops();
+  for (std::size_t i = beforeClick; i < ops.size(); ++i)
+    if (ops[i].id == ID_PROGRESS_BAR) bar.push_back(ops[i].what + " " + ops[i].value);
+  std::vector<std::string> expected{"range 0-57", "step 1", "pos 0"};
+  expected.insert(expected.end(), 57, "stepit ");
+  EXPECT_EQ(bar, expected);
   EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "V2.23");
   EXPECT_EQ(Main().cursorDepth, 0);
 

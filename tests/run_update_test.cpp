@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <random>
+#include <vector>
 
 #include "device/identification.h"
 #include "sim/loader_cipher.h"
@@ -111,9 +113,10 @@ TEST_F(UpdateFixture, CompleteRunWritesVerifiesAndReports) {
   EXPECT_EQ(outcome.versionAfter, 0x0223u);
   EXPECT_TRUE(outcome.newVersionReported);
   EXPECT_EQ(view.deviceVersionText, "V2.23");
-  EXPECT_EQ(view.low, 0);
-  EXPECT_EQ(view.high, 57);
-  EXPECT_EQ(view.pos, 57);
+  std::vector<int> eachStep(58);
+  std::iota(eachStep.begin(), eachStep.end(), 0);
+  EXPECT_EQ(view.done, eachStep) << "0 once the version is read, then one step at a time to 57";
+  EXPECT_EQ(view.progress.total, 57);
   EXPECT_EQ(view.cursorDepth, 0);
   EXPECT_EQ(view.calls.back(), "message") << "the cursor is cleared before the message";
   EXPECT_EQ(view.calls.front(), "hold");
@@ -135,7 +138,6 @@ TEST_F(UpdateFixture, VersionGuard) {
     ASSERT_TRUE(freshLink.FindDevice());
     RecordingView v;
     v.shift = c.shift;
-    v.pos = 33;
     EXPECT_EQ(RunUpdate(freshLink, CarriedFirmware(), v, run).Verified(), c.written);
     ASSERT_EQ(v.messages.size(), 1u);
     if (c.written) {
@@ -144,7 +146,7 @@ TEST_F(UpdateFixture, VersionGuard) {
     } else {
       EXPECT_EQ(v.messages[0].text, "Device version is higher than File version\nCan't be Updated!");
       EXPECT_EQ(v.messages[0].caption, "Error");
-      EXPECT_EQ(v.pos, 0) << "the bar is reset before the guard";
+      EXPECT_EQ(v.done, std::vector<int>{0}) << "progress starts from 0 before the guard";
       for (std::uint32_t b = 0; b < BLOCK_COUNT; ++b) EXPECT_EQ(device->Erases(b), 0);
     }
   }
@@ -156,11 +158,11 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
     FaultPlan faults;
     const char* text;
     UpdateStep step;
-    int progress;        // bar position afterwards, and the block the run reached
+    int progress;        // steps done afterwards (-1: none shown), and the block the run reached
     std::uint32_t lastErased;  // blocks after this one stay untouched (56: none erased)
   } cases[] = {
       {"first version request", FaultPlan{.failWrites = {1}}, "Device version Read Error!", UpdateStep::VERSION_READ,
-       33, 56},
+       -1, 56},
       {"erase of block 0", FaultPlan{.failWrites = {EraseWrite(0)}}, "Device Rom Erase error!", UpdateStep::ERASE, 0,
        56},
       {"first data report", FaultPlan{.failWrites = {EraseWrite(0) + 1}}, "Device Rom Update error!",
@@ -192,13 +194,12 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
     loader->SetFaults(c.faults, 7);
     g_deviceVersion = 0x0221;  // as identification left it
     RecordingView v;
-    v.pos = 33;
     testing::RecordingGuard recorded(v);
     const auto start = std::chrono::steady_clock::now();
     const UpdateOutcome outcome = RunUpdate(freshLink, CarriedFirmware(), v, run, &recorded);
     EXPECT_EQ(outcome.step, c.step);
-    // The bar is set back to 0 only once the first version is read.
-    EXPECT_EQ(outcome.blockReached, c.step == UpdateStep::VERSION_READ ? 0u : static_cast<unsigned>(c.progress));
+    // Progress is shown only once the first version is read.
+    EXPECT_EQ(outcome.blockReached, c.progress < 0 ? 0u : static_cast<unsigned>(c.progress));
     EXPECT_EQ(outcome.versionBefore, 0x0221u);
     EXPECT_EQ(outcome.FlashTouched(), c.lastErased < BLOCK_COUNT);
     ASSERT_EQ(v.outcomes.size(), 1u);
@@ -207,7 +208,12 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
     ASSERT_EQ(v.messages.size(), 1u);
     EXPECT_EQ(v.messages[0].text, c.text);
     EXPECT_EQ(v.messages[0].caption, "Error");
-    EXPECT_EQ(v.pos, c.progress);
+    if (c.progress < 0) {
+      EXPECT_TRUE(v.done.empty());
+    } else {
+      ASSERT_FALSE(v.done.empty());
+      EXPECT_EQ(v.done.back(), c.progress);
+    }
     EXPECT_EQ(v.cursorDepth, 0);
     // Held from the first call to the window, released before the message.
     EXPECT_EQ(recorded.held, 0);

@@ -176,9 +176,9 @@ class ProbingView : public testing::RecordingView {
  public:
   std::vector<std::vector<Inhibitor>> duringRun, atOutcome;
   std::function<std::vector<Inhibitor>(std::size_t)> list;
-  void StepProgress() override {
-    RecordingView::StepProgress();
-    if (pos == 1 || pos == 56) duringRun.push_back(list(1));
+  void ShowProgress(const UpdateProgress& p) override {
+    RecordingView::ShowProgress(p);
+    if (p.done == 1 || p.done == 56) duringRun.push_back(list(1));
   }
   void ShowOutcome(const UpdateOutcome& outcome) override {
     atOutcome.push_back(list(0));

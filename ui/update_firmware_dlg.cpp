@@ -84,6 +84,18 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
   m_inUpdate = false;
 }
 
+// The bar is driven as the common progress control is: its range is the
+// run's steps, and it is stepped once for each.
+void CUpdateFirmwareDlg::ShowProgress(const UpdateProgress& progress) {
+  if (progress.done == 0) {
+    Window().ProgressSetRange(ID_PROGRESS_BAR, 0, progress.total);
+    Window().ProgressSetStep(ID_PROGRESS_BAR, 1);
+    Window().ProgressSetPos(ID_PROGRESS_BAR, 0);
+    m_barDone = 0;
+  }
+  for (; m_barDone < progress.done; ++m_barDone) StepProgress();
+}
+
 void CUpdateFirmwareDlg::StepProgress() {
   Window().ProgressStepIt(ID_PROGRESS_BAR);
   Window().Refresh();  // the run holds the UI thread: let the bar show each block

@@ -47,10 +47,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   // UpdateView, on the UI thread.
   void BeginWaitCursor() override { Window().BeginWaitCursor(); }
   void EndWaitCursor() override { Window().EndWaitCursor(); }
-  void SetProgressRange(int low, int high) override { Window().ProgressSetRange(ID_PROGRESS_BAR, low, high); }
-  void SetProgressStep(int step) override { Window().ProgressSetStep(ID_PROGRESS_BAR, step); }
-  void SetProgressPos(int pos) override { Window().ProgressSetPos(ID_PROGRESS_BAR, pos); }
-  void StepProgress() override;
+  void ShowProgress(const UpdateProgress& progress) override;
   void SetDeviceVersionText(const std::string& text) override { Window().SetItemText(ID_DEVICE_VERSION_FIELD, text); }
   void ShowOutcome(const UpdateOutcome& outcome) override {
     Window().ShowMessage(OutcomeText(outcome), OutcomeCaption(outcome));
@@ -65,6 +62,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
 
  private:
   void StopMonitorAndEnd(int result);
+  void StepProgress();
   void StopMonitor();
 
   const FirmwarePackage& m_package;
@@ -76,6 +74,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   // nothing reads it back once a run has ended.
   UpdateRun m_run;
   bool m_inUpdate = false;
+  int m_barDone = 0;  // the run's steps the bar has been stepped through
   std::string m_notice;
 };
 

@@ -30,10 +30,7 @@ class RecordedRun : public UpdateView, public RunGuard {
   // UpdateView: forwarded; the outcome is recorded first.
   void BeginWaitCursor() override { m_view.BeginWaitCursor(); }
   void EndWaitCursor() override { m_view.EndWaitCursor(); }
-  void SetProgressRange(int low, int high) override { m_view.SetProgressRange(low, high); }
-  void SetProgressStep(int step) override { m_view.SetProgressStep(step); }
-  void SetProgressPos(int pos) override { m_view.SetProgressPos(pos); }
-  void StepProgress() override { m_view.StepProgress(); }
+  void ShowProgress(const UpdateProgress& progress) override { m_view.ShowProgress(progress); }
   void SetDeviceVersionText(const std::string& text) override { m_view.SetDeviceVersionText(text); }
   void ShowOutcome(const UpdateOutcome& outcome) override;
   bool ShiftDownAtClick() override { return m_view.ShiftDownAtClick(); }

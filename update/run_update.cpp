@@ -60,9 +60,8 @@ UpdateOutcome RunUpdate(DeviceLink& link, const FirmwarePackage& package, Update
   const bool versionWritten = QueryVersion(link);
   outcome.versionBefore = g_deviceVersion;
   if (!versionWritten) return fail(UpdateStep::VERSION_READ);
-  view.SetProgressRange(0, PROGRESS_STEPS);
-  view.SetProgressStep(1);
-  view.SetProgressPos(0);
+  UpdateProgress progress{0, PROGRESS_STEPS};
+  view.ShowProgress(progress);
 
   // Writing an older image over newer firmware is a downgrade: only on purpose.
   if (g_deviceVersion > FILE_VERSION && !view.ShiftDownAtClick()) return fail(UpdateStep::VERSION_GUARD);
@@ -98,12 +97,14 @@ UpdateOutcome RunUpdate(DeviceLink& link, const FirmwarePackage& package, Update
     g_checksumTotal += run.deviceChecksum;
     outcome.checksumTotal = g_checksumTotal;
     if (run.deviceChecksum != run.expectedChecksum) return fail(UpdateStep::CHECKSUM_MISMATCH);
-    view.StepProgress();
+    ++progress.done;
+    view.ShowProgress(progress);
   }
 
   if (!QueryVersion(link, &outcome.newVersionReported)) return fail(UpdateStep::FINAL_VERSION);
   view.SetDeviceVersionText(VersionText(g_deviceVersion));
-  view.StepProgress();
+  ++progress.done;
+  view.ShowProgress(progress);
   return End(view, guard, outcome, UpdateStep::VERIFIED, run);
 }
 

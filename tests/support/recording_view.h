@@ -15,22 +15,20 @@ class RecordingView : public UpdateView {
   struct Message { std::string text, caption; };
 
   bool shift = false;
-  int low = 0, high = 100, step = 10, pos = 0;
+  UpdateProgress progress;               // the last one shown
+  std::vector<int> done;                 // every progress shown, its steps done
   int cursorDepth = 0;
   std::string deviceVersionText;
   std::vector<Message> messages;         // as the message box shows each outcome
   std::vector<UpdateOutcome> outcomes;
-  std::vector<std::string> calls;  // in order: "cursor+", "range", "step", "pos", "stepit", "version", "message"
+  std::vector<std::string> calls;  // in order: "cursor+", "progress", "version", "message", ...
 
   void BeginWaitCursor() override { ++cursorDepth; calls.push_back("cursor+"); }
   void EndWaitCursor() override { --cursorDepth; calls.push_back("cursor-"); }
-  void SetProgressRange(int l, int h) override { low = l; high = h; calls.push_back("range"); }
-  void SetProgressStep(int s) override { step = s; calls.push_back("step"); }
-  void SetProgressPos(int p) override { pos = p; calls.push_back("pos"); }
-  void StepProgress() override {  // as the common progress bar does: wraps past the top
-    pos += step;
-    if (pos > high) pos = low + (pos - high);
-    calls.push_back("stepit");
+  void ShowProgress(const UpdateProgress& p) override {
+    progress = p;
+    done.push_back(p.done);
+    calls.push_back("progress");
   }
   void SetDeviceVersionText(const std::string& text) override { deviceVersionText = text; calls.push_back("version"); }
   void ShowOutcome(const UpdateOutcome& outcome) override {
