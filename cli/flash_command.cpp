@@ -1,5 +1,6 @@
 #include "cli/flash_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -42,14 +43,8 @@ class ProgressView : public UpdateView {
 
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
-  void SetProgressRange(int, int) override {}
-  void SetProgressStep(int) override {}
-  void SetProgressPos(int pos) override {
-    m_steps = pos < 0 ? 0 : static_cast<unsigned>(pos);
-    Draw();
-  }
-  void StepProgress() override {
-    ++m_steps;
+  void ShowProgress(const UpdateProgress& progress) override {
+    m_progress = progress;
     Draw();
   }
   void SetDeviceVersionText(const std::string&) override {}
@@ -71,7 +66,9 @@ class ProgressView : public UpdateView {
  private:
   void Draw() {
     if (m_o.quiet) return;
-    const unsigned blocks = m_steps < BLOCK_COUNT ? m_steps : BLOCK_COUNT;
+    // The line counts blocks: every step but the last is one, and the last
+    // (the new version read back) leaves it at the full count.
+    const auto blocks = static_cast<unsigned>(std::clamp(m_progress.done, 0, static_cast<int>(BLOCK_COUNT)));
     const unsigned percent = blocks * 100 / BLOCK_COUNT;
     const std::string time = Seconds(Clock::now() - m_start);
     char line[128];
@@ -93,7 +90,7 @@ class ProgressView : public UpdateView {
   FlashContext& m_c;
   const FlashOptions& m_o;
   const Clock::time_point m_start;
-  unsigned m_steps = 0;
+  UpdateProgress m_progress;
   unsigned m_printed = 0;
   bool m_lineOpen = false;
 };
