@@ -84,6 +84,11 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
   m_inUpdate = false;
 }
 
+void CUpdateFirmwareDlg::StepProgress() {
+  Window().ProgressStepIt(ID_PROGRESS_BAR);
+  Window().Refresh();  // the run holds the UI thread: let the bar show each block
+}
+
 // The bar is driven as the common progress control is: its range is the
 // run's steps, and it is stepped once for each.
 void CUpdateFirmwareDlg::ShowProgress(const UpdateProgress& progress) {
@@ -94,11 +99,6 @@ void CUpdateFirmwareDlg::ShowProgress(const UpdateProgress& progress) {
     m_barDone = 0;
   }
   for (; m_barDone < progress.done; ++m_barDone) StepProgress();
-}
-
-void CUpdateFirmwareDlg::StepProgress() {
-  Window().ProgressStepIt(ID_PROGRESS_BAR);
-  Window().Refresh();  // the run holds the UI thread: let the bar show each block
 }
 
 void CUpdateFirmwareDlg::MonitorSetDeviceText(const std::string& text) {

@@ -62,8 +62,8 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
 
  private:
   void StopMonitorAndEnd(int result);
-  void StepProgress();
   void StopMonitor();
+  void StepProgress();
 
   const FirmwarePackage& m_package;
   const DialogTimings m_dialogTimings;
