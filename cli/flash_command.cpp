@@ -1,6 +1,5 @@
 #include "cli/flash_command.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -43,8 +42,10 @@ class ProgressView : public UpdateView {
 
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
+  // The line counts blocks: each of the run's steps but the last is one, and
+  // the last (the new version read back) leaves the count at 56.
   void ShowProgress(const UpdateProgress& progress) override {
-    m_progress = progress;
+    m_steps = progress.done < 0 ? 0 : static_cast<unsigned>(progress.done);
     Draw();
   }
   void SetDeviceVersionText(const std::string&) override {}
@@ -66,9 +67,7 @@ class ProgressView : public UpdateView {
  private:
   void Draw() {
     if (m_o.quiet) return;
-    // The line counts blocks: every step but the last is one, and the last
-    // (the new version read back) leaves it at the full count.
-    const auto blocks = static_cast<unsigned>(std::clamp(m_progress.done, 0, static_cast<int>(BLOCK_COUNT)));
+    const unsigned blocks = m_steps < BLOCK_COUNT ? m_steps : BLOCK_COUNT;
     const unsigned percent = blocks * 100 / BLOCK_COUNT;
     const std::string time = Seconds(Clock::now() - m_start);
     char line[128];
@@ -90,7 +89,7 @@ class ProgressView : public UpdateView {
   FlashContext& m_c;
   const FlashOptions& m_o;
   const Clock::time_point m_start;
-  UpdateProgress m_progress;
+  unsigned m_steps = 0;
   unsigned m_printed = 0;
   bool m_lineOpen = false;
 };
