@@ -19,6 +19,7 @@
 #include "app/demo_timings.h"
 #include "monitor/device_monitor.h"
 #include "sim/sim_bus.h"
+#include "ui/qt/desktop_application.h"
 #include "ui/qt/qt_dialog_window.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
@@ -57,6 +58,9 @@ void AutoClick(wzk::ui::qt::QtDialogWindow& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The demo has no desktop entry of its own: it keeps its executable's
+  // name as its application id rather than borrow the updater's.
+  wzk::ui::qt::PrepareDesktopApplication(nullptr);
   QApplication application(argc, argv);
   wzk::demo::DemoController controller;
   wzk::sim::SimBus empty(wzk::sim::SearchForm::OneListing);  // searched as the Linux bus searches
