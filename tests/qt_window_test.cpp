@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,7 @@ class QtWindowTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(s_displayError.empty()) << s_displayError; }
   static bool Under(wzk::testing::DisplayServer::Kind kind) { return s_display && s_display->Which() == kind; }
   static bool UnderWeston() { return Under(wzk::testing::DisplayServer::Kind::WESTON); }
+  static bool UnderXvfb() { return Under(wzk::testing::DisplayServer::Kind::XVFB); }
 
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
     auto loader = FastDevice(version);
@@ -166,6 +168,11 @@ TEST_F(QtWindowTest, StartsEmptyWithTheCarriedVersionInATemplateSizedWindow) {
   script.Do("look", [] {
     QWidget* m = Main();
     EXPECT_EQ(m->windowTitle(), MAIN_TITLE);
+    if (UnderXvfb()) {
+      EXPECT_NE(wzk::testing::DisplayServer::XProperty(m->winId(), "_NET_WM_NAME").find("\"wzk6804 firmware update\""),
+                std::string::npos)
+          << "the caption, as the X server holds it";
+    }
     EXPECT_EQ(Field(ID_DEVICE_FIELD), "");
     EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "");
     EXPECT_FALSE(UpdateButton()->isEnabled());
@@ -253,6 +260,13 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
     if (UnderWeston()) {
       EXPECT_NE(s_display->ProtocolLog().find(".set_parent(xdg_toplevel@"), std::string::npos)
           << "the compositor was told the box's parent";
+    }
+    if (UnderXvfb()) {
+      std::ostringstream parent;
+      parent << "window id # 0x" << std::hex << Main()->winId();
+      EXPECT_NE(wzk::testing::DisplayServer::XProperty(box->winId(), "WM_TRANSIENT_FOR").find(parent.str()),
+                std::string::npos)
+          << "the X server holds the window as the box's parent";
     }
     ClickAt(UpdateButton());
     return true;

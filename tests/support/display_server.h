@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +63,19 @@ class DisplayServer {
 
   Kind Which() const { return m_kind; }
   const char* Name() const { return m_kind == Kind::XVFB ? "Xvfb" : "weston"; }
+
+  // Xvfb only: a property of an X window as the server holds it, as xprop
+  // prints it ("WM_NAME(STRING) = \"...\""), or "" if xprop could not run.
+  static std::string XProperty(unsigned long window, const std::string& property) {
+    const std::string command = std::string(WZK_XPROP) + " -id " + std::to_string(window) + " " + property;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      pclose(pipe);
+    }
+    return out;
+  }
 
   // Weston only: every request the compositor has received so far, one a line.
   std::string ProtocolLog() const {
