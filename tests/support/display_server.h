@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -105,6 +106,8 @@ class DisplayServer {
       return false;
     }
     if (m_pid == 0) {
+      // Ends with the test program even if that crashes before stopping it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (keepOpen >= 0) fcntl(keepOpen, F_SETFD, 0);
       execv(args[0], args.data());
       _exit(127);
