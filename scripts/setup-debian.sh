@@ -28,6 +28,10 @@ PACKAGES=(
   # The logind inhibitor lock over D-Bus (sd-bus), and its test against a
   # mock logind on a private bus
   libsystemd-dev python3-dbusmock dbus-daemon
+  # The release: the reproducibility check's report of a difference, the
+  # Windows executables' signatures, SHA256SUMS's signature, and the
+  # throwaway certificate and key the tests make
+  diffoscope osslsigncode gnupg openssl
 )
 
 if [ "${1:-}" = "--demo" ]; then
