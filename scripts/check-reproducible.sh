@@ -5,7 +5,7 @@
 # umask, time zone and locale. On a difference it shows where (diffoscope's
 # report, cut short) and fails.
 #
-#   scripts/check-reproducible.sh [--windows] [--deb] [--site] [--firmware DIR] [--keep]
+#   scripts/check-reproducible.sh [--windows] [--deb] [--site] [--firmware DIR] [--keep] [--work DIR]
 #
 # --windows: the Windows executables (preset windows-release); --deb: the
 # .deb of a build for real controllers (preset release); --site: the web
@@ -13,8 +13,9 @@
 # three: --windows --deb. --firmware: the firmware folder both builds get
 # (default: a blank image with the real firmware's checksum table, as the
 # package check of scripts/test-all.sh uses). --keep: leave the first build
-# and both release folders in build/reproducible/ (they carry that firmware:
-# remove them once done).
+# and both release folders in the work folder (they carry that firmware:
+# remove them once done). --work DIR: the work folder (default
+# build/reproducible; each run empties it first).
 #
 # For the test of the check itself: --reference DIR takes DIR (a release
 # folder kept by --keep, holding windows/ deb/ site/) as the first build
@@ -31,6 +32,7 @@ root=$PWD
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2; exit 2; }
 kinds=()
+work=""
 firmware=""
 keep=0
 reference=""
@@ -43,6 +45,8 @@ while [ $# -gt 0 ]; do
     --firmware) firmware=$(cd "${2:?}" && pwd); shift ;;
     --firmware=*) firmware=$(cd "${1#*=}" && pwd) ;;
     --keep) keep=1 ;;
+    --work) work=$(mkdir -p "${2:?}" && cd "$2" && pwd); shift ;;
+    --work=*) work=$(mkdir -p "${1#*=}" && cd "${1#*=}" && pwd) ;;
     --reference) reference=$(cd "${2:?}" && pwd); shift ;;
     --reference=*) reference=$(cd "${1#*=}" && pwd) ;;
     --second-build-arg) second_args+=("${2:?}"); shift ;;
@@ -54,7 +58,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#kinds[@]} -gt 0 ] || kinds=(windows deb)
 
-work=$root/build/reproducible
+work=${work:-$root/build/reproducible}
 if [ -n "$reference" ]; then  # it may be a folder this run is about to remove
   saved=$(mktemp -d)
   cp -a "$reference/." "$saved/"

@@ -14,6 +14,7 @@ trap 'rm -f "$log"' EXIT
 status=0
 # The time of the link, not SOURCE_DATE_EPOCH, which the linker would take instead.
 env -u SOURCE_DATE_EPOCH scripts/check-reproducible.sh --windows --reference "$reference" \
+  --work build/reproducible-check-fails \
   "--second-build-arg=-DCMAKE_EXE_LINKER_FLAGS=-static -Wl,--insert-timestamp" >"$log" 2>&1 || status=$?
 cat "$log"
 if [ "$status" -ne 1 ]; then
