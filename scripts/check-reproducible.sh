@@ -146,10 +146,15 @@ for kind in "${kinds[@]}"; do
   if [ ${#different[@]} -gt 0 ]; then
     status=1
     echo "DIFFERENT ($kind): ${different[*]}"
+    # Where the first file differs (diffoscope takes a minute or two over an
+    # executable); the others the same way, by hand, with --keep.
     for f in "${different[@]}"; do
       [ "$f" = SHA256SUMS ] && continue
       echo "--- diffoscope $kind/$f (first 60 lines)"
       diffoscope --no-progress --text - "$a/$f" "$b/$f" 2>&1 | head -n 60 || true
+      [ ${#different[@]} -le 2 ] ||
+        echo "--- (the others: --keep, then diffoscope a-release/$kind/<file> b-release/$kind/<file>)"
+      break
     done
   else
     echo "same ($kind): $(echo "$listing_a" | wc -l) files, identical byte for byte"
