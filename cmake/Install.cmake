@@ -71,8 +71,11 @@ erases, writes and verifies the controller's application firmware, block
 by block, against the checksums the controller reports.
 .
 ${_wzk_holds}")
-  # The archive members' times: the build's time stamp (cpack takes
-  # SOURCE_DATE_EPOCH from its environment), unless cpack is given another.
+  # The same package from every build of a commit: its folders' modes set
+  # whatever the umask, and the archive members' times the build's time stamp
+  # (cpack takes SOURCE_DATE_EPOCH from its environment) unless cpack is
+  # given another. The modes of the .deb's own members follow the umask of
+  # whoever runs cpack: the release target runs it under 022.
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_directory_modes.cmake)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackTimes.cmake)
   file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
