@@ -291,6 +291,11 @@ int RunFlash(const std::vector<std::string>& args, FlashContext& context) {
     else if (context.carriesStandIn)
       *context.out << " (the stand-in image)";
     *context.out << '\n';
+    // The carried files' digests as sha256sum prints them, so that the two
+    // lines can be checked against the maker's files with sha256sum -c.
+    if (context.package)
+      *context.out << context.package->imageSha256 << "  image.bin\n"
+                   << context.package->tableSha256 << "  checksums.txt\n";
     if (context.carriesStandIn) *context.out << context.standInNotice << '\n';
     return EXIT_VERIFIED;
   }

@@ -32,6 +32,10 @@ PACKAGES=(
   libsystemd-dev python3-dbusmock dbus-daemon
   # The fuzzers: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev
+  # The release: the reproducibility check's report of a difference, the
+  # Windows executables' signatures, SHA256SUMS's signature, and the
+  # throwaway certificate and key the tests make
+  diffoscope osslsigncode gnupg openssl
 )
 
 if [ "${1:-}" = "--demo" ]; then

@@ -404,7 +404,15 @@ TEST_F(FlashTest, StandInNoticeWheneverTheStandInCanReachAController) {
   EXPECT_EQ(err.str(), "wzk6804-flash: stand-in notice\n");
   out.str("");
   EXPECT_EQ(Flash({"--version"}), EXIT_VERIFIED);
-  EXPECT_EQ(out.str(), "wzk6804-flash 9.9, carries firmware V2.23 (the stand-in image)\nstand-in notice\n");
+  const FirmwarePackage& carried = CarriedFirmware();
+  EXPECT_EQ(out.str(), "wzk6804-flash 9.9, carries firmware V2.23 (the stand-in image)\n" +
+                           std::string(carried.imageSha256) + "  image.bin\n" + std::string(carried.tableSha256) +
+                           "  checksums.txt\nstand-in notice\n");
+  // The digests themselves are checked against the carried bytes by
+  // CarriedFirmware.VersionShowsItsDigests, on the built program.
+  const std::regex digest("[0-9a-f]{64}");
+  EXPECT_TRUE(std::regex_match(std::string(carried.imageSha256), digest)) << carried.imageSha256;
+  EXPECT_TRUE(std::regex_match(std::string(carried.tableSha256), digest)) << carried.tableSha256;
 }
 
 TEST(FlashOptions, ParsesLikeAUnixCommand) {
