@@ -12,7 +12,7 @@
 # site's files (preset web; needs scripts/setup-web.sh). Without any of the
 # three: --windows --deb. --firmware: the firmware folder both builds get
 # (default: a blank image with the real firmware's checksum table, as the
-# package check of scripts/test-all.sh uses). --keep: leave the first build
+# package check of scripts/test-all.sh uses). --keep: leave both builds
 # and both release folders in the work folder (they carry that firmware:
 # remove them once done). --work DIR: the work folder (default
 # build/reproducible; each run empties it first).
@@ -20,7 +20,9 @@
 # For the test of the check itself: --reference DIR takes DIR (a release
 # folder kept by --keep, holding windows/ deb/ site/) as the first build
 # instead of building it, and --second-build-arg ARG gives the second build
-# one more configure argument.
+# one more configure argument. With --reuse-second the second build is made
+# again in the tree a --keep run left (configure and link only what the new
+# argument changes) instead of in a fresh copy.
 #
 # Exit status: 0 the same, 1 the builds differ, 2 usage, other: a build failed.
 set -euo pipefail
@@ -36,6 +38,7 @@ work=""
 firmware=""
 keep=0
 reference=""
+reuse=0
 second_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -51,6 +54,7 @@ while [ $# -gt 0 ]; do
     --reference=*) reference=$(cd "${1#*=}" && pwd) ;;
     --second-build-arg) second_args+=("${2:?}"); shift ;;
     --second-build-arg=*) second_args+=("${1#*=}") ;;
+    --reuse-second) reuse=1 ;;
     -h|--help) usage ;;
     *) echo "check-reproducible: unknown option $1" >&2; usage ;;
   esac
@@ -63,7 +67,13 @@ if [ -n "$reference" ]; then  # it may be a folder this run is about to remove
   saved=$(mktemp -d)
   cp -a "$reference/." "$saved/"
 fi
-rm -rf "$work"
+second_tree=$work/second-build-in-a-longer-folder/b/wzk6804-update
+if [ "$reuse" -eq 1 ] && [ -d "$second_tree" ]; then
+  rm -rf "$work/a" "$work/a-release" "$work/b-release"
+else
+  reuse=0
+  rm -rf "$work"
+fi
 mkdir -p "$work"
 start=$(date +%s)
 
@@ -119,9 +129,9 @@ else
 fi
 # The second: a longer path, a tighter umask, a time zone 14 hours ahead,
 # the plain C locale.
-snapshot "$work/second-build-in-a-longer-folder/b/wzk6804-update"
+[ "$reuse" -eq 1 ] || snapshot "$second_tree"
 (umask 077; export TZ=Pacific/Kiritimati LC_ALL=POSIX LANG=POSIX
- build "$work/second-build-in-a-longer-folder/b/wzk6804-update" "$work/b-release" "${second_args[@]}")
+ build "$second_tree" "$work/b-release" "${second_args[@]}")
 
 # Compare: the same files, each the same byte for byte.
 status=0
@@ -162,8 +172,7 @@ for kind in "${kinds[@]}"; do
 done
 
 if [ "$keep" -eq 1 ]; then
-  rm -rf "$work/second-build-in-a-longer-folder"
-  echo "kept: the first build in $work/a/wzk6804-update/build, $work/a-release and $work/b-release"
+  echo "kept: the builds in $work/a and $work/second-build-in-a-longer-folder, $work/a-release and $work/b-release"
 else
   rm -rf "$work"
 fi

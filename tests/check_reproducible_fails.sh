@@ -3,7 +3,8 @@
 # naming the executables, when one of its two builds is made to differ. The
 # second build here is the Windows release with the linker's time of link let
 # back into the PE headers (what made every build differ before), compared
-# with a first build kept by `scripts/check-reproducible.sh --keep`.
+# with a first build kept by `scripts/check-reproducible.sh --keep`; the
+# second is that run's second tree linked again (its objects stay as built).
 #
 #   tests/check_reproducible_fails.sh <kept release folder, e.g. build/reproducible/a-release>
 set -euo pipefail
@@ -14,7 +15,7 @@ trap 'rm -f "$log"' EXIT
 status=0
 # The time of the link, not SOURCE_DATE_EPOCH, which the linker would take instead.
 env -u SOURCE_DATE_EPOCH scripts/check-reproducible.sh --windows --reference "$reference" \
-  --work build/reproducible-check-fails \
+  --work "$(dirname "$reference")" --reuse-second \
   "--second-build-arg=-DCMAKE_EXE_LINKER_FLAGS=-static -Wl,--insert-timestamp" >"$log" 2>&1 || status=$?
 cat "$log"
 if [ "$status" -ne 1 ]; then
