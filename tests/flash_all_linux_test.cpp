@@ -250,7 +250,7 @@ TEST(FlashAll, RepeatTakesControllersAsTheyComeSeveralAtOnce) {
   Folder folder;
   bool sent = false;
   const Ran ran = RunFlash({"--demo", "--all", "--repeat", "--json", "--log", folder.Path() + "/runs.log"},
-                           "0221,0221:plug=500,0221:plug=900", [&](const std::string& out, pid_t pid) {
+                           "0221,0221,0221:plug=1500", [&](const std::string& out, pid_t pid) {
                              if (!sent && Outcomes(Events(out)).size() == 3) {
                                kill(pid, SIGINT);  // Ctrl-C between runs ends the bench
                                sent = true;
@@ -259,7 +259,8 @@ TEST(FlashAll, RepeatTakesControllersAsTheyComeSeveralAtOnce) {
   ASSERT_TRUE(sent) << ran.out << ran.err;
   EXPECT_EQ(ran.Code(), 0) << ran.err;
   const auto events = Events(ran.out);
-  // The second came while the first was still being written.
+  // The two present at the start are written together; the third, plugged
+  // in later, is taken when the bench's next search finds it.
   std::vector<std::string> order;
   for (const auto& e : events)
     if (e["event"] == "found" || e["event"] == "outcome")
@@ -267,6 +268,7 @@ TEST(FlashAll, RepeatTakesControllersAsTheyComeSeveralAtOnce) {
   const auto at = [&order](const std::string& what) { return std::find(order.begin(), order.end(), what) - order.begin(); };
   EXPECT_EQ(at("found sim:demo-1"), 0) << ::testing::PrintToString(order);
   EXPECT_LT(at("found sim:demo-2"), at("outcome sim:demo-1")) << ::testing::PrintToString(order);
+  EXPECT_GT(at("found sim:demo-3"), at("found sim:demo-2")) << ::testing::PrintToString(order);
   const auto summary = std::find_if(events.begin(), events.end(), [](const Json& e) { return e["event"] == "summary"; });
   ASSERT_NE(summary, events.end());
   EXPECT_EQ((*summary)["verified"], 3);
