@@ -266,9 +266,11 @@ TEST(FlashAll, RepeatTakesControllersAsTheyComeSeveralAtOnce) {
     if (e["event"] == "found" || e["event"] == "outcome")
       order.push_back(e["event"].get<std::string>() + " " + e["path"].get<std::string>());
   const auto at = [&order](const std::string& what) { return std::find(order.begin(), order.end(), what) - order.begin(); };
-  EXPECT_EQ(at("found sim:demo-1"), 0) << ::testing::PrintToString(order);
-  EXPECT_LT(at("found sim:demo-2"), at("outcome sim:demo-1")) << ::testing::PrintToString(order);
-  EXPECT_GT(at("found sim:demo-3"), at("found sim:demo-2")) << ::testing::PrintToString(order);
+  // Either of the two may report first.
+  const auto firstOutcome = std::min(at("outcome sim:demo-1"), at("outcome sim:demo-2"));
+  EXPECT_LT(std::max(at("found sim:demo-1"), at("found sim:demo-2")), firstOutcome) << ::testing::PrintToString(order);
+  EXPECT_GT(at("found sim:demo-3"), std::max(at("found sim:demo-1"), at("found sim:demo-2")))
+      << ::testing::PrintToString(order);
   const auto summary = std::find_if(events.begin(), events.end(), [](const Json& e) { return e["event"] == "summary"; });
   ASSERT_NE(summary, events.end());
   EXPECT_EQ((*summary)["verified"], 3);
