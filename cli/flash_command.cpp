@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "cli/flash_all.h"
+#include "cli/flash_json.h"
 #include "cli/flash_options.h"
 #include "device/device_link.h"
 #include "device/identification.h"
@@ -38,7 +40,8 @@ std::string Seconds(Clock::duration d) {
 // as the outcome printed.
 class ProgressView : public UpdateView {
  public:
-  ProgressView(FlashContext& c, const FlashOptions& o) : m_c(c), m_o(o), m_start(Clock::now()) {}
+  ProgressView(FlashContext& c, const FlashOptions& o, std::string path)
+      : m_c(c), m_o(o), m_path(std::move(path)), m_start(Clock::now()) {}
 
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
@@ -57,21 +60,31 @@ class ProgressView : public UpdateView {
     if (m_lineOpen) *m_c.out << '\n';
     m_lineOpen = false;
     const std::string text = OutcomeText(outcome);
-    if (outcome.Verified()) {
-      if (!m_o.quiet) *m_c.out << text << '\n' << std::flush;
-    } else {
-      *m_c.err << FLASH_PROGRAM << ": " << text << '\n';
-      if (outcome.step == UpdateStep::VERSION_GUARD)
-        *m_c.err << FLASH_PROGRAM << ": --force writes the carried image over it\n";
-      m_c.err->flush();
+    // Named by its path when the user chose it by one (and so when --all runs it).
+    const std::string prefix = std::string(FLASH_PROGRAM) + ": " + (m_o.path ? m_path + ": " : "");
+    if (m_o.json) {
+      *m_c.out << JsonLine(OutcomeEvent(m_path, outcome, Clock::now() - m_start, ExitCodeOf(outcome))) << std::flush;
+    } else if (outcome.Verified() && !m_o.quiet) {
+      *m_c.out << text << '\n' << std::flush;
     }
+    if (!outcome.Verified()) {
+      *m_c.err << prefix << (m_o.path ? OneLine(text) : text) << '\n';
+      if (outcome.step == UpdateStep::VERSION_GUARD) *m_c.err << prefix << "--force writes the carried image over it\n";
+    }
+    if (const std::string recovery = RecoveryText(outcome); !recovery.empty()) *m_c.err << prefix << recovery << '\n';
+    m_c.err->flush();
   }
   bool ShiftDownAtClick() override { return m_o.force; }
 
  private:
   void Draw() {
-    if (m_o.quiet) return;
     const unsigned blocks = m_steps < BLOCK_COUNT ? m_steps : BLOCK_COUNT;
+    if (m_o.json) {
+      if (blocks > m_printed) *m_c.out << JsonLine(ProgressEvent(m_path, blocks)) << std::flush;
+      m_printed = blocks;
+      return;
+    }
+    if (m_o.quiet) return;
     const unsigned percent = blocks * 100 / BLOCK_COUNT;
     const std::string time = Seconds(Clock::now() - m_start);
     char line[128];
@@ -92,15 +105,11 @@ class ProgressView : public UpdateView {
 
   FlashContext& m_c;
   const FlashOptions& m_o;
+  const std::string m_path;
   const Clock::time_point m_start;
   unsigned m_steps = 0;
   unsigned m_printed = 0;
   bool m_lineOpen = false;
-};
-
-class NoLog : public RunLog {
- public:
-  void Append(const RunRecord&) override {}
 };
 
 class Command {
@@ -120,9 +129,10 @@ class Command {
     }
     OpenLog();
     DeviceLink link(*bus);
-    if (m_o.list) return List(*bus, link);
-    if (m_o.repeat) return Repeat(link);
-    return Single(link);
+    m_bus = bus;
+    const int code = Dispatch(*bus, link);
+    if (m_o.json) *m_c.out << JsonLine({{"event", "exit"}, {"exitCode", code}}) << std::flush;
+    return code;
   }
 
  private:
@@ -131,19 +141,54 @@ class Command {
     return EXIT_USAGE;
   }
 
+  int Dispatch(HidBus& bus, DeviceLink& link) {
+    if (m_o.all) {
+      if (!m_c.startSelf) return Usage("--all is not offered by this build");
+      StopFlag ownStop;
+      if (m_o.repeat && m_c.stopOnSignal) m_c.stopOnSignal();
+      return FlashAll(m_c, m_o, bus, link, m_c.stop ? *m_c.stop : ownStop);
+    }
+    if (m_o.list) return List(bus, link);
+    if (m_o.repeat) return Repeat(link);
+    return Single(link);
+  }
+
   void OpenLog() {
     const std::string path = m_o.logFile ? *m_o.logFile : m_c.defaultLogPath;
     if (path.empty()) {
-      m_log = std::make_unique<NoLog>();
+      if (m_c.systemLog) m_logs.Add(*m_c.systemLog);
       return;
     }
     std::ostream& err = *m_c.err;
-    m_log = std::make_unique<FileRunLog>(
+    m_file = std::make_unique<FileRunLog>(
         path, [&err](const std::string& why) { err << FLASH_PROGRAM << ": " << why << '\n'; }, m_c.logFileName);
+    m_logs.Add(*m_file);
+    if (m_c.systemLog) m_logs.Add(*m_c.systemLog);
   }
 
   void Say(const std::string& text) {
-    if (!m_o.quiet) *m_c.out << text << '\n' << std::flush;
+    if (!m_o.quiet && !m_o.json) *m_c.out << text << '\n' << std::flush;
+  }
+
+  // The controller at --path, if it is present; otherwise the first match.
+  bool FindOne(DeviceLink& link) {
+    if (!m_o.path) return link.FindDevice();
+    link.CloseDevice();
+    bool found = false;
+    m_bus->EachMatch(VENDOR_ID, PRODUCT_ID, [&](const std::string& path, std::unique_ptr<HidPort>& port) {
+      if (path != *m_o.path) return false;
+      link.Adopt(path, std::move(port));
+      found = true;
+      return true;
+    });
+    return found;
+  }
+
+  void Found(const std::string& path, std::uint32_t version) {
+    if (m_o.json)
+      *m_c.out << JsonLine(FoundEvent(path, version)) << std::flush;
+    else
+      Say(path + ": " + VersionText(version) + " -> " + VersionText(FILE_VERSION));
   }
 
   // The first present match, once or, with --wait, once a second until one
@@ -152,7 +197,7 @@ class Command {
     const Clock::time_point start = Clock::now();
     bool said = false;
     for (;;) {
-      if (link.FindDevice()) return true;
+      if (FindOne(link)) return true;
       if (!wait) return false;
       // Compared in seconds: a limit past what the clock's ticks can hold
       // (--wait=1e10 for "as long as it takes") must not wrap to a past one.
@@ -171,36 +216,34 @@ class Command {
 
   // One update of the identified controller the link holds.
   UpdateOutcome Flash(DeviceLink& link) {
-    ProgressView view(m_c, m_o);
+    ProgressView view(m_c, m_o, link.Path());
     UpdateRun run;
     if (m_c.runGuard) m_c.runGuard->Hold();
     UpdateOutcome outcome;
     {
-      RecordedRun recorded(view, nullptr, *m_log, FLASH_PROGRAM, link.Path());
+      RecordedRun recorded(view, nullptr, m_logs, FLASH_PROGRAM, link.Path());
       outcome = RunUpdate(link, *m_c.package, recorded, run, &recorded);
     }
     if (m_c.runGuard) m_c.runGuard->Release();
     return outcome;
   }
 
-  static int ExitCode(const UpdateOutcome& outcome) {
-    if (outcome.Verified()) return EXIT_VERIFIED;
-    return outcome.step == UpdateStep::VERSION_GUARD ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
-  }
-
   int Single(DeviceLink& link) {
     if (!Find(link, nullptr, m_o.wait || m_o.demo, m_o.waitSeconds)) {
-      *m_c.err << FLASH_PROGRAM << ": no controller found (USB " << IdText() << ")\n";
+      *m_c.err << FLASH_PROGRAM << ": no controller found (USB " << IdText() << ")"
+               << (m_o.path ? " at " + *m_o.path : "") << '\n';
+      if (m_o.json) *m_c.out << JsonLine({{"event", "not-found"}, {"path", m_o.path ? *m_o.path : ""}}) << std::flush;
       if (const std::string advice = m_c.notFoundAdvice ? m_c.notFoundAdvice() : ""; !advice.empty())
         *m_c.err << FLASH_PROGRAM << ": " << advice << '\n';
       return EXIT_NOT_FOUND;
     }
     if (!IdentifyDevice(link)) {
       *m_c.err << FLASH_PROGRAM << ": " << link.Path() << ": " << UNKNOWN_DEVICE << '\n';
+      if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(link.Path())) << std::flush;
       return EXIT_NOT_LOADER;
     }
-    Say(link.Path() + ": " + VersionText(g_deviceVersion) + " -> " + VersionText(FILE_VERSION));
-    return ExitCode(Flash(link));
+    Found(link.Path(), g_deviceVersion);
+    return ExitCodeOf(Flash(link));
   }
 
   int Repeat(DeviceLink& link) {
@@ -216,16 +259,17 @@ class Command {
       if (!IdentifyDevice(link)) {
         ++failed;
         line = path + "  " + UNKNOWN_DEVICE;
+        if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       } else {
         const std::uint32_t before = g_deviceVersion;
-        Say(path + ": " + VersionText(before) + " -> " + VersionText(FILE_VERSION));
+        Found(path, before);
         const Clock::time_point start = Clock::now();
         const UpdateOutcome outcome = Flash(link);
         (outcome.Verified() ? verified : failed) += 1;
         line = path + "  " + VersionText(before) + " -> " + VersionText(FILE_VERSION) + "  " +
                OneLine(OutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
       }
-      *m_c.out << line << '\n' << std::flush;
+      if (!m_o.json) *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;
       // As the monitor knows a controller has gone: its keep-alive fails.
       while (!stop.WaitFor(m_c.timings.keepAliveWait)) {
@@ -234,7 +278,10 @@ class Command {
       }
       link.CloseDevice();
     }
-    *m_c.out << verified << " verified, " << failed << " failed\n" << std::flush;
+    if (m_o.json)
+      *m_c.out << JsonLine({{"event", "summary"}, {"verified", verified}, {"failed", failed}}) << std::flush;
+    else
+      *m_c.out << verified << " verified, " << failed << " failed\n" << std::flush;
     if (failed > 0) return EXIT_UPDATE_FAILED;
     return verified > 0 ? EXIT_VERIFIED : EXIT_NOT_FOUND;
   }
@@ -244,9 +291,16 @@ class Command {
     if ((m_o.wait || m_o.demo) && Find(link, nullptr, true, m_o.waitSeconds)) link.CloseDevice();
     int listed = 0;
     bus.EachMatch(VENDOR_ID, PRODUCT_ID, [&](const std::string& path, std::unique_ptr<HidPort>& port) {
+      if (m_o.path && path != *m_o.path) return false;
       link.Adopt(path, std::move(port));
       ++listed;
-      if (IdentifyDevice(link))
+      const bool loader = IdentifyDevice(link);
+      if (m_o.json)
+        *m_c.out << JsonLine({{"event", "listed"},
+                              {"path", path},
+                              {"loader", loader},
+                              {"version", loader ? Json(VersionText(g_deviceVersion)) : Json(nullptr)}});
+      else if (loader)
         *m_c.out << path << "  loader  " << VersionText(g_deviceVersion) << '\n';
       else
         *m_c.out << path << "  not the loader (" << UNKNOWN_DEVICE << ")\n";
@@ -259,18 +313,29 @@ class Command {
     return EXIT_NOT_FOUND;
   }
 
-  static std::string IdText() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04x:%04x", VENDOR_ID, PRODUCT_ID);
-    return text;
-  }
-
   FlashContext& m_c;
   const FlashOptions& m_o;
-  std::unique_ptr<RunLog> m_log;
+  HidBus* m_bus = nullptr;
+  std::unique_ptr<FileRunLog> m_file;
+  RunLogs m_logs;
 };
 
 }  // namespace
+
+int ExitCodeOf(const UpdateOutcome& outcome) {
+  if (outcome.Verified()) return EXIT_VERIFIED;
+  return outcome.step == UpdateStep::VERSION_GUARD ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
+}
+
+std::string IdText() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x:%04x", VENDOR_ID, PRODUCT_ID);
+  return text;
+}
+
+Json NotLoaderEvent(const std::string& path) {
+  return {{"event", "not-loader"}, {"path", path}, {"text", UNKNOWN_DEVICE}};
+}
 
 int RunFlash(const std::vector<std::string>& args, FlashContext& context) {
   std::string error;

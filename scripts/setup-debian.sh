@@ -8,12 +8,15 @@ set -euo pipefail
 # the libraries of every program) and a font to draw the window with.
 DEMO_PACKAGES=(
   build-essential cmake pkg-config libhidapi-dev qt6-base-dev libsystemd-dev fonts-liberation
+  nlohmann-json3-dev
 )
 
 PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libhidapi-dev qt6-base-dev
+  # wzk6804-flash --json (header only; the Windows build uses the same headers)
+  nlohmann-json3-dev
   # Linux desktop files: their validators, and what cpack needs for the .deb
   desktop-file-utils appstream dpkg-dev file
   # The package checked as Debian checks it, the metainfo by both validators,

@@ -65,6 +65,9 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
 
  private:
   void StopMonitorAndEnd(int result);
+  // The line under the controls that says what the last run left the
+  // controller in (update/update_outcome.h); "" for none.
+  void ShowRecovery(const std::string& text);
   void StopMonitor();
 
   const FirmwarePackage& m_package;
@@ -77,6 +80,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   UpdateRun m_run;
   bool m_inUpdate = false;
   std::string m_notice;
+  std::string m_recovery;
 };
 
 }  // namespace wzk::ui
