@@ -7,6 +7,7 @@
 #include "cli/flash_options.h"
 #include "device/device_link.h"
 #include "device/identification.h"
+#include "monitor/device_events.h"
 #include "monitor/device_monitor.h"
 #include "update/recorded_run.h"
 #include "update/run_log.h"
@@ -125,6 +126,7 @@ class Command {
       if (m_c.carriesStandIn) *m_c.err << FLASH_PROGRAM << ": " << m_c.standInNotice << '\n';
     }
     OpenLog();
+    m_bus = bus;
     DeviceLink link(*bus);
     if (m_o.list) return List(*bus, link);
     if (m_o.repeat) return Repeat(link);
@@ -152,12 +154,18 @@ class Command {
     if (!m_o.quiet) *m_c.out << text << '\n' << std::flush;
   }
 
-  // The first present match, once or, with --wait, once a second until one
-  // comes or the time runs out. False: none found (or asked to stop).
+  // The first present match, once or, with --wait, once a second (or as soon
+  // as something is plugged in) until one comes or the time runs out. False:
+  // none found (or asked to stop).
   bool Find(DeviceLink& link, StopFlag* stop, bool wait, std::optional<double> limitSeconds) {
     const Clock::time_point start = Clock::now();
     bool said = false;
+    // Watching from before the first search: nothing plugged in after it is missed.
+    if (wait && !m_watch) m_watch.emplace(*m_bus, m_events);
     for (;;) {
+      // What came before this search is looked at by it.
+      m_events.Take(HidEvent::Arrived);
+      m_events.Take(HidEvent::Removed);
       if (link.FindDevice()) return true;
       if (!wait) return false;
       // Compared in seconds: a limit past what the clock's ticks can hold
@@ -166,13 +174,16 @@ class Command {
       if (limitSeconds && afterNextWait.count() > *limitSeconds) return false;
       if (!said) Say("waiting for a controller...");
       said = true;
-      if (stop ? stop->WaitFor(m_c.timings.searchWait) : (Sleep(m_c.timings.searchWait), false)) return false;
+      if (WaitFor(stop, m_c.timings.searchWait, HidEvent::Arrived)) return false;
     }
   }
 
-  static void Sleep(std::chrono::milliseconds time) {
-    StopFlag never;
-    never.WaitFor(time);
+  // Waits `time`, less if an event of `kind` comes or a stop is asked; true
+  // when it was.
+  bool WaitFor(StopFlag* stop, std::chrono::milliseconds time, HidEvent kind) {
+    if (stop && stop->Requested()) return true;
+    m_events.Wait(time, kind);
+    return stop && stop->Requested();
   }
 
   // One update of the identified controller the link holds.
@@ -210,6 +221,11 @@ class Command {
   int Repeat(DeviceLink& link) {
     StopFlag ownStop;
     StopFlag& stop = m_c.stop ? *m_c.stop : ownStop;
+    stop.AlsoWake([this] { m_events.Wake(); });
+    struct WakeNoMore {
+      StopFlag& stop;
+      ~WakeNoMore() { stop.AlsoWake({}); }
+    } wakeNoMore{stop};
     if (m_c.stopOnSignal) m_c.stopOnSignal();
     int verified = 0;
     int failed = 0;
@@ -232,8 +248,10 @@ class Command {
       }
       *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;
-      // As the monitor knows a controller has gone: its keep-alive fails.
-      while (!stop.WaitFor(m_c.timings.keepAliveWait)) {
+      // As the monitor knows a controller has gone: its keep-alive fails,
+      // sent at once when something is pulled out.
+      while (!WaitFor(&stop, m_c.timings.keepAliveWait, HidEvent::Removed)) {
+        m_events.Take(HidEvent::Removed);
         SetCommand(link.Output(), CMD_KEEP_ALIVE);
         if (!link.WriteReport()) break;
       }
@@ -273,6 +291,9 @@ class Command {
   FlashContext& m_c;
   const FlashOptions& m_o;
   std::unique_ptr<RunLog> m_log;
+  HidBus* m_bus = nullptr;
+  DeviceEvents m_events;
+  std::optional<BusWatch> m_watch;  // from the first search that waits
 };
 
 }  // namespace
