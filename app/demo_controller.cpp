@@ -7,10 +7,7 @@ DemoController::DemoController() : m_loader(std::make_shared<sim::SimLoader>(DEM
   m_loader->SetRecording(false);  // a demo may run for hours
   m_plugger = std::thread([this] {
     std::unique_lock lock(m_mutex);
-    const auto stopping = [this] { return m_stopping; };
-    while (m_bus.Listings() == 0)
-      if (m_stop.wait_for(lock, FIRST_SEARCH_POLL, stopping)) return;
-    if (!m_stop.wait_for(lock, PLUG_DELAY, stopping)) m_bus.Plug(m_loader);
+    if (!m_stop.wait_for(lock, PLUG_DELAY, [this] { return m_stopping; })) m_bus.Plug(m_loader);
   });
 }
 

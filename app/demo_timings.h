@@ -8,13 +8,11 @@
 
 namespace wzk::demo {
 
-// From the first search of the simulated bus (the window's first, a second
-// after it started, or the command line's) to the controller being plugged
-// in: the window shows empty first, as it does when started before the
-// controller, however long it took to come up, and it notices the plug at once.
-inline constexpr std::chrono::milliseconds PLUG_DELAY{500};
-// How often the demo looks whether that first search has been made.
-inline constexpr std::chrono::milliseconds FIRST_SEARCH_POLL{50};
+// From the start to the simulated controller being plugged in: the window
+// shows empty first, as it does when started before the controller. It
+// notices the plug at once, so the delay alone keeps it empty until it is
+// surely up, on a slow machine too (a web page takes longest).
+inline constexpr std::chrono::milliseconds PLUG_DELAY{2500};
 // Each transfer takes one USB frame, so that an update lasts as on the real thing.
 inline constexpr std::chrono::microseconds TRANSFER_LATENCY{1000};
 
