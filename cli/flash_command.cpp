@@ -9,6 +9,7 @@
 #include "cli/flash_options.h"
 #include "device/device_link.h"
 #include "device/identification.h"
+#include "monitor/device_events.h"
 #include "monitor/device_monitor.h"
 #include "update/recorded_run.h"
 #include "update/run_log.h"
@@ -191,12 +192,18 @@ class Command {
       Say(path + ": " + VersionText(version) + " -> " + VersionText(FILE_VERSION));
   }
 
-  // The first present match, once or, with --wait, once a second until one
-  // comes or the time runs out. False: none found (or asked to stop).
+  // The first present match, once or, with --wait, once a second (or as soon
+  // as something is plugged in) until one comes or the time runs out. False:
+  // none found (or asked to stop).
   bool Find(DeviceLink& link, StopFlag* stop, bool wait, std::optional<double> limitSeconds) {
     const Clock::time_point start = Clock::now();
     bool said = false;
+    // Watching from before the first search: nothing plugged in after it is missed.
+    if (wait && !m_watch) m_watch.emplace(*m_bus, m_events);
     for (;;) {
+      // What came before this search is looked at by it.
+      m_events.Take(HidEvent::Arrived);
+      m_events.Take(HidEvent::Removed);
       if (FindOne(link)) return true;
       if (!wait) return false;
       // Compared in seconds: a limit past what the clock's ticks can hold
@@ -205,13 +212,16 @@ class Command {
       if (limitSeconds && afterNextWait.count() > *limitSeconds) return false;
       if (!said) Say("waiting for a controller...");
       said = true;
-      if (stop ? stop->WaitFor(m_c.timings.searchWait) : (Sleep(m_c.timings.searchWait), false)) return false;
+      if (WaitFor(stop, m_c.timings.searchWait, HidEvent::Arrived)) return false;
     }
   }
 
-  static void Sleep(std::chrono::milliseconds time) {
-    StopFlag never;
-    never.WaitFor(time);
+  // Waits `time`, less if an event of `kind` comes or a stop is asked; true
+  // when it was.
+  bool WaitFor(StopFlag* stop, std::chrono::milliseconds time, HidEvent kind) {
+    if (stop && stop->Requested()) return true;
+    m_events.Wait(time, kind);
+    return stop && stop->Requested();
   }
 
   // One update of the identified controller the link holds.
@@ -249,6 +259,11 @@ class Command {
   int Repeat(DeviceLink& link) {
     StopFlag ownStop;
     StopFlag& stop = m_c.stop ? *m_c.stop : ownStop;
+    stop.AlsoWake([this] { m_events.Wake(); });
+    struct WakeNoMore {
+      StopFlag& stop;
+      ~WakeNoMore() { stop.AlsoWake({}); }
+    } wakeNoMore{stop};
     if (m_c.stopOnSignal) m_c.stopOnSignal();
     int verified = 0;
     int failed = 0;
@@ -271,8 +286,10 @@ class Command {
       }
       if (!m_o.json) *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;
-      // As the monitor knows a controller has gone: its keep-alive fails.
-      while (!stop.WaitFor(m_c.timings.keepAliveWait)) {
+      // As the monitor knows a controller has gone: its keep-alive fails,
+      // sent at once when something is pulled out.
+      while (!WaitFor(&stop, m_c.timings.keepAliveWait, HidEvent::Removed)) {
+        m_events.Take(HidEvent::Removed);
         SetCommand(link.Output(), CMD_KEEP_ALIVE);
         if (!link.WriteReport()) break;
       }
@@ -318,6 +335,8 @@ class Command {
   HidBus* m_bus = nullptr;
   std::unique_ptr<FileRunLog> m_file;
   RunLogs m_logs;
+  DeviceEvents m_events;
+  std::optional<BusWatch> m_watch;  // from the first search that waits
 };
 
 }  // namespace

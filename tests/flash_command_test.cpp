@@ -198,6 +198,43 @@ TEST_F(FlashTest, WaitFindsAControllerPluggedInLater) {
   }
 }
 
+// Waits far longer than the tests take: what they see comes of the bus's
+// events (and of the stop, which ends a wait too).
+constexpr FlashTimings EVENTS_ONLY{.searchWait = 30s, .keepAliveWait = 30s};
+
+TEST_F(FlashTest, WaitTakesAControllerTheMomentItIsPlugged) {
+  context.timings = EVENTS_ONLY;
+  std::thread plugger([&] {
+    std::this_thread::sleep_for(150ms);
+    Plug(0x0221);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Flash({"--wait=60"}), EXIT_VERIFIED);
+  plugger.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not after the 30 s search wait";
+  EXPECT_THAT(out.str(), HasSubstr("Update and Verify OK!"));
+}
+
+TEST_F(FlashTest, RepeatNoticesARemovalAndTheNextArrivalAtOnce) {
+  context.timings = EVENTS_ONLY;
+  std::thread bench([&] {
+    for (int i = 0; i < 2; ++i) {
+      auto loader = Plug(0x0221, "sim:bench-" + std::to_string(i));
+      while (loader->Programs(BLOCK_COUNT - 1) == 0 || loader->Reads() < 2 + 3 * BLOCK_COUNT + 2)
+        std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(30ms);
+      bus.Unplug(*loader);
+      std::this_thread::sleep_for(30ms);
+    }
+    stop.Request();  // ends the search wait too
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
+  bench.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "no 30 s wait for a removal or an arrival";
+  EXPECT_THAT(out.str(), HasSubstr("\n2 verified, 0 failed\n"));
+}
+
 TEST_F(FlashTest, WaitGivesUpWhenItsTimeRunsOut) {
   struct Case {
     std::vector<std::string> args;
