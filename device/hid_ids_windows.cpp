@@ -57,19 +57,21 @@ bool FieldEnd(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::optional<HidIds> HidIdsFromName(std::string_view name) {
-  // The IDs belong to the first part of the instance ID: what follows its
-  // next '\' (or '#' in a path) is the instance's own, and carries no IDs.
-  std::size_t from = 0;
-  if (WordAt(name, 0, "\\\\?\\")) {
-    from = 4;  // a device path: the interface's instance ID follows
+  // A device path is "\\?\" and then the instance ID; the instance ID starts
+  // with the enumerator, which is "HID" for every HID interface. The IDs are
+  // in the part after it: what follows the next '\' (or '#' in a path) is
+  // the instance's own, and carries no IDs.
+  const std::size_t from = WordAt(name, 0, "\\\\?\\") ? 4 : 0;
+  const std::size_t enumeratorEnd = from + 3;
+  if (!WordAt(name, from, "HID") || enumeratorEnd >= name.size() ||
+      (name[enumeratorEnd] != '\\' && name[enumeratorEnd] != '#')) {
+    return std::nullopt;
   }
-  const std::size_t firstEnd = name.find_first_of("\\#", from);
-  if (firstEnd == std::string_view::npos) return std::nullopt;  // no bus before the IDs
-  const std::size_t secondEnd = name.find_first_of("\\#", firstEnd + 1);
+  const std::size_t idsEnd = name.find_first_of("\\#", enumeratorEnd + 1);
   const std::string_view ids =
-      name.substr(firstEnd + 1, secondEnd == std::string_view::npos ? std::string_view::npos
-                                                                     : secondEnd - firstEnd - 1);
-  if (!WordAt(name, from, "HID") || firstEnd != from + 3) return std::nullopt;
+      name.substr(enumeratorEnd + 1, idsEnd == std::string_view::npos
+                                         ? std::string_view::npos
+                                         : idsEnd - enumeratorEnd - 1);
 
   for (std::size_t at = 0; at < ids.size(); ++at) {
     if (!FieldStart(ids, at) || !WordAt(ids, at, "VID")) continue;
