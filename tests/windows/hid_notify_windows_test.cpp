@@ -14,6 +14,7 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ extern "C" {
 
 #include "device/device_link.h"
 #include "device/hid_bus_windows.h"
+#include "monitor/device_monitor.h"
 
 namespace wzk {
 namespace {
@@ -231,6 +233,73 @@ TEST_F(HidNotificationsTest, WithoutTheFunctionsOrARegistrationTheBusGoesByItsCl
     EXPECT_TRUE(told.events.empty()) << c.label;
     EXPECT_EQ(m_manager.unregistered, 0) << c.label << ": nothing was registered to release";
   }
+}
+
+// SetupAPI's interfaces, with each listing (one per search pass) counted.
+class CountedInterfaces : public SetupApiInterfaces {
+ public:
+  std::vector<ListedInterface> List(std::uint16_t vendorId, std::uint16_t productId) override {
+    ++listings;
+    return SetupApiInterfaces::List(vendorId, productId);
+  }
+  std::atomic<int> listings{0};
+};
+
+class QuietDialog : public MonitoredDialog {
+ public:
+  using MonitoredDialog::MonitoredDialog;
+  void MonitorSetDeviceText(const std::string&) override {}
+  void MonitorSetDeviceVersionText(const std::string&) override {}
+  void MonitorEnableUpdate(bool) override {}
+  void MonitorSetProgressPos(int) override {}
+};
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The whole road on Windows: the system's thread tells the bus, the bus the
+// monitor, and the monitor's one-second wait (30 s here, so that only the
+// event can explain a search) ends in a search pass, while this thread, the
+// window's in the program, takes no part.
+TEST_F(HidNotificationsTest, AnArrivalTheSystemTellsStartsTheMonitorsSearchAtOnce) {
+  using namespace std::chrono_literals;
+  CountedInterfaces interfaces;
+  WindowsHidBus bus(interfaces, MANAGER_FUNCTIONS);
+  QuietDialog dialog(bus, MonitorTimings{.searchWait = 30s, .keepAliveWait = 30s});
+  dialog.m_bRun = true;
+  std::thread monitor([&] { DeviceMonitor(dialog); });
+  dialog.m_pMonitor = &monitor;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::lock_guard<std::mutex> lock(m_manager.mutex);
+        return m_manager.callback != nullptr;
+      },
+      5000ms));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(interfaces.listings, 0) << "a search came before anything arrived";
+
+  const auto told = std::chrono::steady_clock::now();
+  Notify(CM_NOTIFY_ACTION_DEVICEINTERFACEARRIVAL);
+  // The settle of a burst and one listing under Wine on a loaded machine;
+  // far below the 30 s of the clock.
+  EXPECT_TRUE(WaitUntil([&] { return interfaces.listings >= 1; }, 5000ms));
+  const auto taken = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - told);
+  RecordProperty("arrival_to_search_ms", static_cast<int>(taken.count()));
+
+  dialog.m_bRun = false;
+  dialog.UpdateEnded();  // ends the wait the monitor is in
+  monitor.join();
+  EXPECT_EQ(dialog.m_pMonitor.load(), nullptr);
+  // The monitor stopped watching as it ended.
+  EXPECT_EQ(m_manager.unregistered, 1);
+  EXPECT_EQ(m_manager.released, std::vector<HCMNOTIFICATION>{m_manager.handed});
 }
 
 // The system's own functions: where cfgmgr32 has them, a registration that
