@@ -29,7 +29,10 @@ REPORT = []
 VID, PID = "0079", "1836"
 FOREIGN = "046d c52b"
 SUCCESS = "Update and Verify OK!\\nCheckSum:0x0035C446\\nRelease:0x0223"
-ERASE_ERROR = "Device Rom Erase error!"
+# A pull as the erase of a block arrives: uhid has taken the erase request
+# already (it queues writes), its reply is not examined, and the first write
+# that fails is the block's first data report.
+PULLED_AT_ERASE = "Device Rom Update error!"
 
 # How long the tests give a step whose figure is not what they measure.
 SETTLE = 10.0
@@ -236,7 +239,7 @@ def test_flash_update():
 
 
 def test_flash_pull_mid_update():
-    """Pulled as the erase of block 30 arrives: the erase's message, exit 1, the log's block."""
+    """Pulled as the erase of block 30 arrives: the failing step's message, exit 1, the log's block."""
     loader = Loader()
     loader.create("c")
     loader.send("fail c 30")
@@ -244,10 +247,10 @@ def test_flash_pull_mid_update():
     code = run.end(60)
     out = run.text()
     check(code == 1, "exit %s: %s" % (code, out))
-    check(ERASE_ERROR in out, out)
+    check(PULLED_AT_ERASE in out, out)
     check("Update and Verify OK!" not in out, out)
     log = open(os.path.join(ARGS.work, "update.log")).read().splitlines()[-1]
-    check('outcome="%s"' % ERASE_ERROR in log and "block=30/56" in log, log)
+    check('outcome="%s"' % PULLED_AT_ERASE in log and "block=30/56" in log, log)
     loader.close()
 
 
@@ -319,7 +322,7 @@ def test_window_update():
 
 
 def test_window_pull_mid_update():
-    """Pulled as the erase of block 30 arrives: the erase's message, then both fields empty."""
+    """Pulled as the erase of block 30 arrives: the failing step's message, then both fields empty."""
     loader = Loader()
     window = Window()
     loader.create("c")
@@ -328,7 +331,7 @@ def test_window_pull_mid_update():
     mark = window.mark()
     window.send("click")
     _, m, _ = window.wait(r'^message "(.*)" "(.*)"', since=mark, timeout=60)
-    check(m.group(1) == "Error" and m.group(2) == ERASE_ERROR, m.group(0))
+    check(m.group(1) == "Error" and m.group(2) == PULLED_AT_ERASE, m.group(0))
     window.wait(Window.CLEARED, since=mark)
     check(loader.matching(r"^c request erase block=30") and not loader.matching(r"^c request erase block=31"),
           "the run did not end at block 30")

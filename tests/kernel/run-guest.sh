@@ -34,6 +34,12 @@ esac
 case "$only" in
   *[!A-Za-z0-9_,-]*) echo "run-guest.sh: --only takes test names separated by commas" >&2; exit 2 ;;
 esac
+# The guest mounts its own /tmp, /run, /dev, /proc and /sys over the host's.
+for path in "$programs" "$source"; do
+  case "$(cd "$path" && pwd)/" in
+    /tmp/*|/run/*|/dev/*|/proc/*|/sys/*) echo "run-guest.sh: $path is hidden in the guest: put it elsewhere" >&2; exit 2 ;;
+  esac
+done
 for tool in qemu-system-x86_64 apt-get dpkg-deb modinfo; do
   command -v "$tool" >/dev/null || { echo "run-guest.sh: $tool is missing (scripts/setup-debian.sh installs it)" >&2; exit 1; }
 done
