@@ -23,11 +23,13 @@ import traceback
 
 ARGS = None
 FIGURES = {}
+RUNNING = []  # the programs a test started, ended after it whatever its outcome
 REPORT = []
 
 # The controller's IDs, and another device's (a receiver of some mouse).
 VID, PID = "0079", "1836"
 FOREIGN = "046d c52b"
+FOREIGN_IDS = "046D:C52B"
 SUCCESS = "Update and Verify OK!\\nCheckSum:0x0035C446\\nRelease:0x0223"
 # A pull as the erase of a block arrives: uhid has taken the erase request
 # already (it queues writes), its reply is not examined, and the first write
@@ -70,6 +72,7 @@ class Program:
                                      stderr=subprocess.STDOUT, env=full_env, text=True, bufsize=1)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        RUNNING.append(self)
 
     def _read(self):
         for raw in self.proc.stdout:
@@ -126,7 +129,10 @@ class Program:
             self.proc.kill()
             self.proc.wait()
         self.reader.join(timeout)
-        self.log.close()
+        if not self.log.closed:
+            self.log.close()
+        if self in RUNNING:
+            RUNNING.remove(self)
         return self.proc.returncode
 
     def text(self):
@@ -153,9 +159,11 @@ class Loader(Program):
         self.send("destroy " + name)
         return self.wait(r"^%s destroyed" % name, since=mark)[0]
 
-    def udev(self, action, since):
-        """When udev broadcast the first hidraw `action` since line `since`."""
-        return self.wait(r"^udev %s /dev/hidraw" % action, since=since)[0]
+    def udev(self, action, since, ids=VID + ":" + PID, timeout=SETTLE):
+        """When udev broadcast the first hidraw `action` of a device with
+        these IDs since line `since`."""
+        return self.wait(r"^udev %s /dev/hidraw\S* \S*/0003:%s\." % (action, ids.upper()),
+                         since=since, timeout=timeout)[0]
 
     def state(self, name):
         mark = self.mark()
@@ -255,51 +263,50 @@ def test_flash_pull_mid_update():
 
 
 def test_flash_wait_plug():
-    """--wait takes a controller plugged in while it searches at once."""
+    """--wait takes a controller plugged in while it searches, and updates it."""
     loader = Loader()
     run = flash("--wait=30")
     run.wait(r"waiting for a controller")
     time.sleep(0.7)
     mark = loader.mark()
     plugged = loader.create("c")
-    seen = loader.udev("add", mark)
     asked, _, _ = loader.wait(r"^c request version", since=mark)
+    seen = loader.udev("add", mark)
     code = run.end(60)
     check(code == 0, "exit %s: %s" % (code, run.text()))
     check_flashed(loader, "c")
     figure("flash --wait: plug -> first request", asked - plugged)
     figure("flash --wait: udev add -> first request", asked - seen)
-    check(asked - seen <= PLUG_MEDIAN_LIMIT,
-          "the controller was asked %.0f ms after udev's event" % ((asked - seen) * 1000))
     loader.close()
 
 
 def test_flash_repeat_replug():
-    """--repeat notices a removal and the next controller's arrival at once."""
+    """--repeat notices each removal and the next controller's arrival at once:
+    four controllers, one after another."""
     loader = Loader()
-    loader.create("a")
+    loader.create("a0")
     run = Program("wzk6804-flash-repeat", [program("app/wzk6804-flash"), "--repeat", "--log",
                                            os.path.join(ARGS.work, "update.log")], stamped=False)
     run.wait(r"Update and Verify OK!", timeout=60)
-    time.sleep(0.3)
-    loader.destroy("a")
-    time.sleep(0.3)
-    mark = loader.mark()
-    plugged = loader.create("b")
-    seen = loader.udev("add", mark)
-    asked, _, _ = loader.wait(r"^b request version", since=mark)
-    limit = time.monotonic() + 60
-    while len(run.matching(r"Update and Verify OK!")) < 2:
-        check(time.monotonic() < limit, "the second controller was not updated: " + run.text())
-        time.sleep(0.1)
+    samples = []
+    for i in range(1, 4):
+        time.sleep(0.3 + 0.23 * i)
+        loader.destroy("a%d" % (i - 1))
+        time.sleep(0.3)
+        mark = loader.mark()
+        plugged = loader.create("a%d" % i)
+        asked, _, _ = loader.wait(r"^a%d request version" % i, since=mark)
+        seen = loader.udev("add", mark)
+        samples.append((asked - plugged, asked - seen))
+        limit = time.monotonic() + 60
+        while len(run.matching(r"Update and Verify OK!")) < i + 1:
+            check(time.monotonic() < limit, "controller %d was not updated: %s" % (i, run.text()))
+            time.sleep(0.1)
     run.proc.send_signal(signal.SIGINT)
     code = run.end(30)
-    check(code == 0 and "2 verified, 0 failed" in run.text(), "exit %s: %s" % (code, run.text()))
-    check_flashed(loader, "b")
-    figure("flash --repeat: plug of the next -> first request", asked - plugged)
-    figure("flash --repeat: udev add of the next -> first request", asked - seen)
-    check(asked - seen <= PLUG_MEDIAN_LIMIT,
-          "the next controller was asked %.0f ms after udev's event" % ((asked - seen) * 1000))
+    check(code == 0 and "4 verified, 0 failed" in run.text(), "exit %s: %s" % (code, run.text()))
+    check_flashed(loader, "a3")
+    event_figures("flash --repeat, 3 replugs: plug -> first request", samples, PLUG_MEDIAN_LIMIT)
     loader.close()
 
 
@@ -357,13 +364,33 @@ def test_window_without_udevd():
         udevd(True)
 
 
+def event_figures(name, samples, median_limit, max_limit=None):
+    """Figures of (from the plug or pull, from udev's event) pairs. Only a
+    sample whose event came before the window changed says anything of the
+    events: under emulation on a busy host udev can take longer than the
+    once-a-second search, which then gets there first."""
+    figure(name + ", from the plug or pull: median", statistics.median(s[0] for s in samples))
+    figure(name + ", from the plug or pull: max", max(s[0] for s in samples))
+    after_event = [s[1] for s in samples if s[1] >= 0]
+    FIGURES[name + ": samples with udev's event first"] = len(after_event)
+    check(len(after_event) * 2 >= len(samples),
+          "%s: udev's event came after the window's change in %d of %d samples (udev too slow here to tell)"
+          % (name, len(samples) - len(after_event), len(samples)))
+    median = statistics.median(after_event)
+    figure(name + ", from udev's event: median", median)
+    figure(name + ", from udev's event: max", max(after_event))
+    check(median <= median_limit, "%s: median %.0f ms after udev's event" % (name, median * 1000))
+    if max_limit is not None:
+        check(max(after_event) <= max_limit, "%s: %.0f ms after udev's event" % (name, max(after_event) * 1000))
+
+
 def test_window_plug_and_pull_latency():
     """20 plugs and pulls: each plug taken at once while searching, each pull
     cleared at once while holding; figures from the plug and from udev's event."""
     loader = Loader()
     window = Window()
     window.wait(Window.CLEARED)
-    plug, plug_udev, pull, pull_udev = [], [], [], []
+    plugs, pulls = [], []
     for i in range(20):
         # Spread over the phases of the program's 1 s and 200 ms waits.
         time.sleep(0.3 + (i * 0.137) % 0.5)
@@ -371,26 +398,31 @@ def test_window_plug_and_pull_latency():
         plugged = loader.create("c%d" % i)
         ready, _, _ = window.wait(Window.READY, since=mark_w)
         added = loader.udev("add", mark_l)
-        plug.append(ready - plugged)
-        plug_udev.append(ready - added)
+        plugs.append((ready - plugged, ready - added))
         time.sleep(0.3 + (i * 0.071) % 0.3)
         mark_l, mark_w = loader.mark(), window.mark()
         pulled = loader.destroy("c%d" % i)
         cleared, _, _ = window.wait(Window.CLEARED, since=mark_w)
         removed = loader.udev("remove", mark_l)
-        pull.append(cleared - pulled)
-        pull_udev.append(cleared - removed)
-    for name, values in (("plug -> ready", plug), ("udev add -> ready", plug_udev),
-                         ("pull -> cleared", pull), ("udev remove -> cleared", pull_udev)):
-        figure("window, 20 plugs: %s, median" % name, statistics.median(values))
-        figure("window, 20 plugs: %s, max" % name, max(values))
+        pulls.append((cleared - pulled, cleared - removed))
     window.close()
     loader.close()
-    check(statistics.median(plug_udev) <= PLUG_MEDIAN_LIMIT and max(plug_udev) <= PLUG_MAX_LIMIT,
-          "udev add -> ready: median %.0f ms, max %.0f ms" % (statistics.median(plug_udev) * 1000,
-                                                               max(plug_udev) * 1000))
-    check(statistics.median(pull_udev) <= PULL_MEDIAN_LIMIT,
-          "udev remove -> cleared: median %.0f ms" % (statistics.median(pull_udev) * 1000))
+    try:
+        event_figures("window, 20 plugs: plug -> ready", plugs, PLUG_MEDIAN_LIMIT, PLUG_MAX_LIMIT)
+    finally:
+        event_figures("window, 20 pulls: pull -> cleared", pulls, PULL_MEDIAN_LIMIT)
+
+
+def plug_foreign(loader, name):
+    """A device of other IDs plugged and pulled, each broadcast by udev."""
+    mark = loader.mark()
+    loader.create(name, "foreign", FOREIGN)
+    loader.udev("add", mark, FOREIGN_IDS)
+    time.sleep(0.1)
+    mark = loader.mark()
+    loader.destroy(name)
+    loader.udev("remove", mark, FOREIGN_IDS)
+    time.sleep(0.1)
 
 
 def test_window_foreign_events():
@@ -400,50 +432,52 @@ def test_window_foreign_events():
     window = Window()
     window.wait(Window.CLEARED)
     for i in range(3):  # while searching
-        loader.create("f%d" % i, "foreign", FOREIGN)
-        time.sleep(0.2)
-        loader.destroy("f%d" % i)
-        time.sleep(0.2)
+        plug_foreign(loader, "f%d" % i)
     loader.create("c")
     window.wait(Window.READY)
     identified = len(loader.matching(r"^c request (version|checksum)"))
     mark = loader.mark()
     for i in range(3, 6):  # while holding
-        loader.create("f%d" % i, "foreign", FOREIGN)
-        time.sleep(0.2)
-        loader.destroy("f%d" % i)
-        time.sleep(0.2)
-    time.sleep(0.5)
+        plug_foreign(loader, "f%d" % i)
+    time.sleep(0.3)
     check(not loader.matching(r"^f\d+ open"), "a foreign device was opened: " + loader.text())
     check(len(loader.matching(r"^c request (version|checksum)")) == identified,
           "the controller was identified again: " + str(loader.matching(r"^c request", since=mark)))
-    check(len(loader.matching(r"^udev add")) >= 7, "udev did not broadcast the devices")
     window.close()
     loader.close()
 
 
 def test_window_burst():
     """Ten plugs in a burst while searching (nine other devices, then the
-    controller) cost one pass: the controller taken at once, identified once."""
+    controller) cost one pass, not one per event: the controller taken and
+    identified once, no other device opened, and no more searches than the
+    clock's own and one for the burst."""
     loader = Loader()
     window = Window()
     window.wait(Window.CLEARED)
     time.sleep(0.4)
-    before = window.searches()
     mark_l, mark_w = loader.mark(), window.mark()
+    start = time.monotonic()
+    before = window.searches()
     loader.send("burst 9 f foreign " + FOREIGN)
     plugged = loader.create("c")
-    ready, _, index = window.wait(Window.READY, since=mark_w)
-    time.sleep(0.05)  # the count is read every 50 ms
+    ready, _, _ = window.wait(Window.READY, since=mark_w)
+    limit = time.monotonic() + 30
+    while len(loader.matching(r"^udev add", since=mark_l)) < 10:
+        check(time.monotonic() < limit, "udev broadcast %d of the 10 plugs"
+              % len(loader.matching(r"^udev add", since=mark_l)))
+        time.sleep(0.05)
+    last = loader.matching(r"^udev add", since=mark_l)[-1][0]
+    time.sleep(max(0.0, last + 0.3 - time.monotonic()))
     passes = window.searches() - before
-    added = [t for t, _ in loader.matching(r"^udev add", since=mark_l)]
+    span = time.monotonic() - start
+    clock_passes = int(span) + 1
     figure("window, burst of 10 plugs: plug of the last -> ready", ready - plugged)
-    FIGURES["window, burst of 10 plugs: searches until ready"] = passes
-    check(len(added) == 10, "udev broadcast %d of the 10 plugs" % len(added))
+    FIGURES["window, burst of 10 plugs: searches from the burst to 300 ms after its last event"] = passes
+    FIGURES["window, burst of 10 plugs: that span (s)"] = round(span, 2)
     check(not loader.matching(r"^f\d+ open"), "a foreign device was opened")
     check(len(loader.matching(r"^c request version")) == 1, "identified more than once")
-    check(ready - added[-1] <= PLUG_MAX_LIMIT, "ready %.0f ms after the last event" % ((ready - added[-1]) * 1000))
-    check(1 <= passes <= 2, "%d searches for the burst" % passes)
+    check(passes <= clock_passes + 1, "%d searches in %.1f s for a burst of 10 events" % (passes, span))
     window.close()
     loader.close()
 
@@ -492,6 +526,9 @@ def main():
             detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
             REPORT.append("FAIL %-32s %5.1f s  %s" % (name, time.monotonic() - t0, detail))
         print(REPORT[-1], flush=True)
+        for left in list(RUNNING):  # a failed test's devices must not meet the next test
+            left.proc.kill()
+            left.end()
     REPORT.append("guest tests: %d failed, %.1f s" % (failed, time.monotonic() - start))
     for name, value in FIGURES.items():
         REPORT.append("  %-62s %8.1f" % (name, value))

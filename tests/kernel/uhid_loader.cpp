@@ -18,7 +18,7 @@
 // Every line it prints starts with the CLOCK_MONOTONIC time in microseconds:
 //   T NAME created|destroyed|open|close|start|stop
 //   T NAME request CMD [block=N|count=N]  (CMD: version keepalive erase write checksum data)
-//   T udev ACTION NODE                    (as udev broadcast it, after its rules)
+//   T udev ACTION NODE DEVPATH            (as udev broadcast it, after its rules)
 //   T NAME state version=0x.... erased=... written=... misuse=N
 //   T error TEXT
 #include <fcntl.h>
@@ -333,7 +333,8 @@ class UdevLog {
     while (udev_device* device = udev_monitor_receive_device(m_monitor)) {
       const char* action = udev_device_get_action(device);
       const char* node = udev_device_get_devnode(device);
-      Say(std::string("udev ") + (action ? action : "?") + " " + (node ? node : "-"));
+      const char* path = udev_device_get_devpath(device);  // names the hid device: bus, IDs, number
+      Say(std::string("udev ") + (action ? action : "?") + " " + (node ? node : "-") + " " + (path ? path : "-"));
       udev_device_unref(device);
     }
   }
