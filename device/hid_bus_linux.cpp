@@ -53,6 +53,16 @@ LinuxHidBus::LinuxHidBus(std::chrono::milliseconds readLimit)
 
 LinuxHidBus::LinuxHidBus(HidrawNodes& nodes) : m_nodes(nodes) {}
 
+LinuxHidBus::~LinuxHidBus() { StopWatching(); }
+
+bool LinuxHidBus::Watch(HidEventHandler onEvent) {
+  m_events.reset();
+  m_events = HidrawEvents::Start(std::move(onEvent));
+  return m_events != nullptr;
+}
+
+void LinuxHidBus::StopWatching() { m_events.reset(); }
+
 void LinuxHidBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) {
   LinuxSearch search;
   SearchListing(

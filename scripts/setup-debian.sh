@@ -7,13 +7,15 @@ set -euo pipefail
 # The demo: a compiler, CMake, Qt, hidapi, sd-bus (the configure step finds
 # the libraries of every program) and a font to draw the window with.
 DEMO_PACKAGES=(
-  build-essential cmake pkg-config libhidapi-dev qt6-base-dev libsystemd-dev fonts-liberation
+  build-essential cmake pkg-config libhidapi-dev libudev-dev qt6-base-dev libsystemd-dev fonts-liberation
 )
 
 PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libhidapi-dev qt6-base-dev
+  libhidapi-dev libudev-dev qt6-base-dev
+  # udev's device events faked for the hidraw watch's test
+  umockdev libumockdev-dev
   # Linux desktop files: their validators, and what cpack needs for the .deb
   desktop-file-utils appstream dpkg-dev file
   # The package checked as Debian checks it, the metainfo by both validators,
