@@ -31,10 +31,9 @@ PACKAGES=(
   # mock logind on a private bus
   libsystemd-dev python3-dbusmock dbus-daemon
   # The tests through the real kernel: a QEMU guest (its kernel is fetched
-  # with apt-get download into the build tree), its initramfs's busybox and
-  # the module reader that orders the modules, and udev's library for the
-  # test's own controller, made through /dev/uhid
-  qemu-system-x86 busybox-static kmod libudev-dev python3
+  # with apt-get download into the build tree), its initramfs's busybox, the
+  # module reader that orders the modules, and the guest's test runner
+  qemu-system-x86 busybox-static kmod python3
 )
 
 if [ "${1:-}" = "--demo" ]; then
