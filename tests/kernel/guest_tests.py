@@ -413,16 +413,14 @@ def test_window_plug_and_pull_latency():
         event_figures("window, 20 pulls: pull -> cleared", pulls, PULL_MEDIAN_LIMIT)
 
 
-def plug_foreign(loader, name):
-    """A device of other IDs plugged and pulled, each broadcast by udev."""
-    mark = loader.mark()
-    loader.create(name, "foreign", FOREIGN)
-    loader.udev("add", mark, FOREIGN_IDS)
-    time.sleep(0.1)
-    mark = loader.mark()
-    loader.destroy(name)
-    loader.udev("remove", mark, FOREIGN_IDS)
-    time.sleep(0.1)
+def wait_broadcasts(loader, action, ids, count, since, timeout=60):
+    """Until udev has broadcast `count` hidraw `action`s of devices with these IDs."""
+    pattern = r"^udev %s /dev/hidraw\S* \S*/0003:%s\." % (action, ids)
+    limit = time.monotonic() + timeout
+    while len(loader.matching(pattern, since=since)) < count:
+        check(time.monotonic() < limit, "udev broadcast %d of %d %ss" % (
+            len(loader.matching(pattern, since=since)), count, action))
+        time.sleep(0.05)
 
 
 def test_window_foreign_events():
@@ -431,14 +429,25 @@ def test_window_foreign_events():
     loader = Loader()
     window = Window()
     window.wait(Window.CLEARED)
+    mark = loader.mark()
     for i in range(3):  # while searching
-        plug_foreign(loader, "f%d" % i)
+        loader.create("f%d" % i, "foreign", FOREIGN)
+        time.sleep(0.2)
+        loader.destroy("f%d" % i)
+        time.sleep(0.2)
+    wait_broadcasts(loader, "add", FOREIGN_IDS, 3, mark)
+    wait_broadcasts(loader, "remove", FOREIGN_IDS, 3, mark)
     loader.create("c")
     window.wait(Window.READY)
     identified = len(loader.matching(r"^c request (version|checksum)"))
     mark = loader.mark()
     for i in range(3, 6):  # while holding
-        plug_foreign(loader, "f%d" % i)
+        loader.create("f%d" % i, "foreign", FOREIGN)
+        time.sleep(0.2)
+        loader.destroy("f%d" % i)
+        time.sleep(0.2)
+    wait_broadcasts(loader, "add", FOREIGN_IDS, 3, mark)
+    wait_broadcasts(loader, "remove", FOREIGN_IDS, 3, mark)
     time.sleep(0.3)
     check(not loader.matching(r"^f\d+ open"), "a foreign device was opened: " + loader.text())
     check(len(loader.matching(r"^c request (version|checksum)")) == identified,
