@@ -347,7 +347,8 @@ def test_window_pull_mid_update():
 
 
 def test_window_without_udevd():
-    """With no udevd (no udev events at all) the once-a-second search finds the controller."""
+    """With no udevd (no udev events at all) the once-a-second search finds
+    the controller, in the window and with --wait."""
     udevd(False)
     try:
         loader = Loader()
@@ -359,6 +360,17 @@ def test_window_without_udevd():
         figure("window, no udevd: plug -> ready", ready - plugged)
         check(ready - plugged <= 2.5, "found %.0f ms after the plug" % ((ready - plugged) * 1000))
         window.close()
+        loader.destroy("c")
+        run = flash("--wait=30")
+        run.wait(r"waiting for a controller")
+        time.sleep(0.3)
+        plugged = loader.create("d")
+        asked, _, _ = loader.wait(r"^d request version")
+        code = run.end(60)
+        check(code == 0, "exit %s: %s" % (code, run.text()))
+        check_flashed(loader, "d")
+        figure("flash --wait, no udevd: plug -> first request", asked - plugged)
+        check(asked - plugged <= 2.5, "asked %.0f ms after the plug" % ((asked - plugged) * 1000))
         loader.close()
     finally:
         udevd(True)
