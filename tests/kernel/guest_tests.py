@@ -287,7 +287,8 @@ def test_flash_repeat_replug():
     loader.create("a0")
     run = Program("wzk6804-flash-repeat", [program("app/wzk6804-flash"), "--repeat", "--log",
                                            os.path.join(ARGS.work, "update.log")], stamped=False)
-    run.wait(r"Update and Verify OK!", timeout=60)
+    summary = r"^/dev/hidraw\S*\s+V2\.21 -> V2\.23\s+Update and Verify OK!"  # one line per controller
+    run.wait(summary, timeout=60)
     samples = []
     for i in range(1, 4):
         time.sleep(0.3 + 0.23 * i)
@@ -299,7 +300,7 @@ def test_flash_repeat_replug():
         seen = loader.udev("add", mark)
         samples.append((asked - plugged, asked - seen))
         limit = time.monotonic() + 60
-        while len(run.matching(r"Update and Verify OK!")) < i + 1:
+        while len(run.matching(summary)) < i + 1:
             check(time.monotonic() < limit, "controller %d was not updated: %s" % (i, run.text()))
             time.sleep(0.1)
     run.proc.send_signal(signal.SIGINT)
