@@ -7,6 +7,7 @@
 #include "cli/flash_options.h"
 #include "device/device_link.h"
 #include "device/identification.h"
+#include "monitor/device_events.h"
 #include "monitor/device_monitor.h"
 #include "update/recorded_run.h"
 #include "update/run_log.h"
@@ -53,24 +54,20 @@ class ProgressView : public UpdateView {
     Draw();
   }
   void SetDeviceVersionText(const std::string&) override {}
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowOutcome(const UpdateOutcome& outcome) override {
     if (m_lineOpen) *m_c.out << '\n';
     m_lineOpen = false;
-    m_outcome = text;
-    m_verified = caption == CAPTION_OK;
-    if (m_verified) {
+    const std::string text = OutcomeText(outcome);
+    if (outcome.Verified()) {
       if (!m_o.quiet) *m_c.out << text << '\n' << std::flush;
     } else {
       *m_c.err << FLASH_PROGRAM << ": " << text << '\n';
-      if (text == MSG_VERSION_TOO_HIGH)
+      if (outcome.step == UpdateStep::VERSION_GUARD)
         *m_c.err << FLASH_PROGRAM << ": --force writes the carried image over it\n";
       m_c.err->flush();
     }
   }
   bool ShiftDownAtClick() override { return m_o.force; }
-
-  const std::string& Outcome() const { return m_outcome; }
-  bool Verified() const { return m_verified; }
 
  private:
   void Draw() {
@@ -100,8 +97,6 @@ class ProgressView : public UpdateView {
   unsigned m_steps = 0;
   unsigned m_printed = 0;
   bool m_lineOpen = false;
-  std::string m_outcome;
-  bool m_verified = false;
 };
 
 class NoLog : public RunLog {
@@ -125,6 +120,7 @@ class Command {
       if (m_c.carriesStandIn) *m_c.err << FLASH_PROGRAM << ": " << m_c.standInNotice << '\n';
     }
     OpenLog();
+    m_bus = bus;
     DeviceLink link(*bus);
     if (m_o.list) return List(*bus, link);
     if (m_o.repeat) return Repeat(link);
@@ -152,12 +148,18 @@ class Command {
     if (!m_o.quiet) *m_c.out << text << '\n' << std::flush;
   }
 
-  // The first present match, once or, with --wait, once a second until one
-  // comes or the time runs out. False: none found (or asked to stop).
+  // The first present match, once or, with --wait, once a second (or as soon
+  // as something is plugged in) until one comes or the time runs out. False:
+  // none found (or asked to stop).
   bool Find(DeviceLink& link, StopFlag* stop, bool wait, std::optional<double> limitSeconds) {
     const Clock::time_point start = Clock::now();
     bool said = false;
+    // Watching from before the first search: nothing plugged in after it is missed.
+    if (wait && !m_watch) m_watch.emplace(*m_bus, m_events);
     for (;;) {
+      // What came before this search is looked at by it.
+      m_events.Take(HidEvent::Arrived);
+      m_events.Take(HidEvent::Removed);
       if (link.FindDevice()) return true;
       if (!wait) return false;
       // Compared in seconds: a limit past what the clock's ticks can hold
@@ -166,29 +168,35 @@ class Command {
       if (limitSeconds && afterNextWait.count() > *limitSeconds) return false;
       if (!said) Say("waiting for a controller...");
       said = true;
-      if (stop ? stop->WaitFor(m_c.timings.searchWait) : (Sleep(m_c.timings.searchWait), false)) return false;
+      if (WaitFor(stop, m_c.timings.searchWait, HidEvent::Arrived)) return false;
     }
   }
 
-  static void Sleep(std::chrono::milliseconds time) {
-    StopFlag never;
-    never.WaitFor(time);
+  // Waits `time`, less if an event of `kind` comes or a stop is asked; true
+  // when it was.
+  bool WaitFor(StopFlag* stop, std::chrono::milliseconds time, HidEvent kind) {
+    if (stop && stop->Requested()) return true;
+    m_events.Wait(time, kind);
+    return stop && stop->Requested();
   }
 
   // One update of the identified controller the link holds.
-  int Flash(DeviceLink& link, std::string& outcome) {
+  UpdateOutcome Flash(DeviceLink& link) {
     ProgressView view(m_c, m_o);
     UpdateRun run;
     if (m_c.runGuard) m_c.runGuard->Hold();
-    bool verified = false;
+    UpdateOutcome outcome;
     {
-      RecordedRun recorded(view, nullptr, *m_log, FLASH_PROGRAM, link.Path(), run);
-      verified = RunUpdate(link, *m_c.package, recorded, run, &recorded);
+      RecordedRun recorded(view, nullptr, *m_log, FLASH_PROGRAM, link.Path());
+      outcome = RunUpdate(link, *m_c.package, recorded, run, &recorded);
     }
     if (m_c.runGuard) m_c.runGuard->Release();
-    outcome = view.Outcome();
-    if (verified) return EXIT_VERIFIED;
-    return outcome == MSG_VERSION_TOO_HIGH ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
+    return outcome;
+  }
+
+  static int ExitCode(const UpdateOutcome& outcome) {
+    if (outcome.Verified()) return EXIT_VERIFIED;
+    return outcome.step == UpdateStep::VERSION_GUARD ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
   }
 
   int Single(DeviceLink& link) {
@@ -203,13 +211,17 @@ class Command {
       return EXIT_NOT_LOADER;
     }
     Say(link.Path() + ": " + VersionText(g_deviceVersion) + " -> " + VersionText(FILE_VERSION));
-    std::string outcome;
-    return Flash(link, outcome);
+    return ExitCode(Flash(link));
   }
 
   int Repeat(DeviceLink& link) {
     StopFlag ownStop;
     StopFlag& stop = m_c.stop ? *m_c.stop : ownStop;
+    stop.AlsoWake([this] { m_events.Wake(); });
+    struct WakeNoMore {
+      StopFlag& stop;
+      ~WakeNoMore() { stop.AlsoWake({}); }
+    } wakeNoMore{stop};
     if (m_c.stopOnSignal) m_c.stopOnSignal();
     int verified = 0;
     int failed = 0;
@@ -224,16 +236,17 @@ class Command {
         const std::uint32_t before = g_deviceVersion;
         Say(path + ": " + VersionText(before) + " -> " + VersionText(FILE_VERSION));
         const Clock::time_point start = Clock::now();
-        std::string outcome;
-        const int code = Flash(link, outcome);
-        (code == EXIT_VERIFIED ? verified : failed) += 1;
+        const UpdateOutcome outcome = Flash(link);
+        (outcome.Verified() ? verified : failed) += 1;
         line = path + "  " + VersionText(before) + " -> " + VersionText(FILE_VERSION) + "  " +
-               OneLine(outcome) + "  " + Seconds(Clock::now() - start);
+               OneLine(OutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
       }
       *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;
-      // As the monitor knows a controller has gone: its keep-alive fails.
-      while (!stop.WaitFor(m_c.timings.keepAliveWait)) {
+      // As the monitor knows a controller has gone: its keep-alive fails,
+      // sent at once when something is pulled out.
+      while (!WaitFor(&stop, m_c.timings.keepAliveWait, HidEvent::Removed)) {
+        m_events.Take(HidEvent::Removed);
         SetCommand(link.Output(), CMD_KEEP_ALIVE);
         if (!link.WriteReport()) break;
       }
@@ -273,6 +286,9 @@ class Command {
   FlashContext& m_c;
   const FlashOptions& m_o;
   std::unique_ptr<RunLog> m_log;
+  HidBus* m_bus = nullptr;
+  DeviceEvents m_events;
+  std::optional<BusWatch> m_watch;  // from the first search that waits
 };
 
 }  // namespace

@@ -34,6 +34,8 @@ PACKAGES=(
   # with apt-get download into the build tree), its initramfs's busybox, the
   # module reader that orders the modules, and the guest's test runner
   qemu-system-x86 busybox-static kmod python3
+  # The fuzzers: clang with libFuzzer and the sanitizers' runtimes
+  clang-14 libclang-rt-14-dev
 )
 
 if [ "${1:-}" = "--demo" ]; then

@@ -65,11 +65,8 @@ int KeepAlives(const SimDevice& device, bool failedOnly = false) {
   return n;
 }
 
-// A loader whose missing replies time out quickly.
 std::shared_ptr<sim::SimLoader> Loader(std::uint32_t version, std::string path = "sim:wzk6804-loader") {
-  auto loader = std::make_shared<sim::SimLoader>(version, std::move(path));
-  loader->SetReplyTimeout(20ms);
-  return loader;
+  return std::make_shared<sim::SimLoader>(version, std::move(path));
 }
 
 std::shared_ptr<SimDevice> Foreign(int n) {

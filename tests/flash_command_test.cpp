@@ -15,6 +15,7 @@
 #include "cli/flash_options.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/short_reads.h"
 #include "update/run_update.h"
 
 namespace wzk::cli {
@@ -68,6 +69,7 @@ class WatchingGuard : public RunGuard {
 
 struct Rig {
   SimBus bus;
+  testing::ShortReads shortReads{bus, SHORT_TIMEOUT};  // what the program is given
   std::ostringstream out, err;
   WatchingGuard guard;
   std::filesystem::path folder = TempFolder("test");
@@ -77,7 +79,7 @@ struct Rig {
   std::atomic<bool> stopOnSignal{false};  // the bench asked the front end to stop on a signal
 
   Rig() {
-    context.hardwareBus = &bus;
+    context.hardwareBus = &shortReads;
     context.package = &CarriedFirmware();
     context.programVersion = "9.9";
     context.standInNotice = "stand-in notice";
@@ -97,7 +99,6 @@ struct Rig {
   template <typename Device = SimLoader, typename... Args>
   std::shared_ptr<Device> Plug(Args&&... args) {
     auto device = std::make_shared<Device>(std::forward<Args>(args)...);
-    device->SetReplyTimeout(SHORT_TIMEOUT);
     bus.Plug(device);
     return device;
   }
@@ -193,6 +194,43 @@ TEST_F(FlashTest, WaitFindsAControllerPluggedInLater) {
     EXPECT_THAT(t.out.str(), HasSubstr("waiting for a controller"));
     EXPECT_THAT(t.out.str(), HasSubstr("Update and Verify OK!"));
   }
+}
+
+// Waits far longer than the tests take: what they see comes of the bus's
+// events (and of the stop, which ends a wait too).
+constexpr FlashTimings EVENTS_ONLY{.searchWait = 30s, .keepAliveWait = 30s};
+
+TEST_F(FlashTest, WaitTakesAControllerTheMomentItIsPlugged) {
+  context.timings = EVENTS_ONLY;
+  std::thread plugger([&] {
+    std::this_thread::sleep_for(150ms);
+    Plug(0x0221);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Flash({"--wait=60"}), EXIT_VERIFIED);
+  plugger.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not after the 30 s search wait";
+  EXPECT_THAT(out.str(), HasSubstr("Update and Verify OK!"));
+}
+
+TEST_F(FlashTest, RepeatNoticesARemovalAndTheNextArrivalAtOnce) {
+  context.timings = EVENTS_ONLY;
+  std::thread bench([&] {
+    for (int i = 0; i < 2; ++i) {
+      auto loader = Plug(0x0221, "sim:bench-" + std::to_string(i));
+      while (loader->Programs(BLOCK_COUNT - 1) == 0 || loader->Reads() < 2 + 3 * BLOCK_COUNT + 2)
+        std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(30ms);
+      bus.Unplug(*loader);
+      std::this_thread::sleep_for(30ms);
+    }
+    stop.Request();  // ends the search wait too
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
+  bench.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "no 30 s wait for a removal or an arrival";
+  EXPECT_THAT(out.str(), HasSubstr("\n2 verified, 0 failed\n"));
 }
 
 TEST_F(FlashTest, WaitGivesUpWhenItsTimeRunsOut) {
