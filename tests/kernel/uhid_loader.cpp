@@ -92,20 +92,6 @@ bool Send(int fd, const uhid_event& event) {
   return write(fd, &event, sizeof event) == static_cast<ssize_t>(sizeof event);
 }
 
-// Whether the device answers this request with one input report.
-bool Answers(Kind kind, std::optional<wzk::Command> command) {
-  if (!command) return false;
-  switch (kind) {
-    case Kind::LOADER:
-      return *command != wzk::CMD_KEEP_ALIVE;
-    case Kind::OTHER:
-      return *command == wzk::CMD_VERSION_READ;
-    case Kind::FOREIGN:
-      return false;
-  }
-  return false;
-}
-
 const char* CommandName(std::optional<wzk::Command> command) {
   if (!command) return "data";
   switch (*command) {
@@ -137,8 +123,6 @@ class Devices {
       device->model = std::make_unique<wzk::sim::SimOtherFirmware>(path);
     else
       device->model = std::make_unique<wzk::sim::SimDevice>(path, vendorId, productId);
-    // Replies are due at once; nothing is read unless a reply was queued.
-    device->model->SetReplyTimeout(std::chrono::milliseconds(0));
     device->model->SetRecording(false);
     device->model->SetPlugged(true);
     device->fd = open("/dev/uhid", O_RDWR | O_CLOEXEC | O_NONBLOCK);
@@ -294,19 +278,17 @@ class Devices {
       Destroy(device.name);  // pulled before it answers
       return;
     }
-    const std::uint64_t generation = device.model->Generation();
-    device.model->Write(generation, request);
-    if (!Answers(device.kind, command)) return;
-    Report reply{};
-    if (!device.model->Read(generation, reply)) {
-      Fail(device.name + ": no reply to " + CommandName(command));
-      return;
+    // The simulated device answers as it does in every other test: each
+    // reply it makes goes back to the kernel as an input report.
+    std::vector<Report> replies;
+    device.model->Deliver(request, replies);
+    for (const Report& reply : replies) {
+      uhid_event event{};
+      event.type = UHID_INPUT2;
+      event.u.input2.size = wzk::REPORT_SIZE - 1;  // no report ID on the wire
+      std::memcpy(event.u.input2.data, reply.data() + 1, wzk::REPORT_SIZE - 1);
+      if (!Send(device.fd, event)) Fail(device.name + ": UHID_INPUT2: " + std::strerror(errno));
     }
-    uhid_event event{};
-    event.type = UHID_INPUT2;
-    event.u.input2.size = wzk::REPORT_SIZE - 1;  // no report ID on the wire
-    std::memcpy(event.u.input2.data, reply.data() + 1, wzk::REPORT_SIZE - 1);
-    if (!Send(device.fd, event)) Fail(device.name + ": UHID_INPUT2: " + std::strerror(errno));
   }
 
   std::map<std::string, std::unique_ptr<Device>> m_devices;
