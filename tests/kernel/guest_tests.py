@@ -379,7 +379,7 @@ def test_window_without_udevd():
 
 def event_figures(name, samples, median_limit, max_limit=None):
     """Figures of (from the plug or pull, from udev's event) pairs. Only a
-    sample whose event came before the window changed says anything of the
+    sample whose event came before the program acted says anything of the
     events: under emulation on a busy host udev can take longer than the
     once-a-second search, which then gets there first."""
     figure(name + ", from the plug or pull: median", statistics.median(s[0] for s in samples))
@@ -387,7 +387,7 @@ def event_figures(name, samples, median_limit, max_limit=None):
     after_event = [s[1] for s in samples if s[1] >= 0]
     FIGURES[name + ": samples with udev's event first"] = len(after_event)
     check(len(after_event) * 2 >= len(samples),
-          "%s: udev's event came after the window's change in %d of %d samples (udev too slow here to tell)"
+          "%s: udev's event came after the program had acted in %d of %d samples (udev too slow here to tell)"
           % (name, len(samples) - len(after_event), len(samples)))
     median = statistics.median(after_event)
     figure(name + ", from udev's event: median", median)
