@@ -9,6 +9,7 @@
 #include "system/sleep_inhibitor_linux.h"
 #include "system/run_log_location.h"
 #include "system/signal_hold_linux.h"
+#include "ui/qt/desktop_application.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
 #include "update/carried_image.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   wzk::FileRunLog runLog(wzk::DefaultRunLogPath(),
                       [](const std::string& why) { std::cerr << "wzk6804-update: " << why << '\n'; });
 
+  wzk::ui::qt::PrepareDesktopApplication(wzk::ui::qt::DESKTOP_ENTRY);  // the dock shows the menu entry's icon and name
   QApplication application(argc, argv);
   wzk::LinuxHidBus bus;
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus));  // advice when the controller refuses this user

@@ -48,6 +48,9 @@ if(WZK_PLATFORM STREQUAL "linux")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WZK_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Qt's Wayland plugin, so that a Wayland session runs the window natively
+  # (under its own application id) rather than through XWayland.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   # What the package holds depends on the firmware the build was given.
   if(WZK_INSTALLS_UPDATE)

@@ -25,8 +25,10 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
   # The Qt windows: a sans serif font metric-compatible with the dialogs' own
   # (a bare machine may have no font at all), and the virtual X server and
-  # screen grabber that the screenshot scripts use
-  fonts-liberation x11-utils imagemagick
+  # screen grabber that the screenshot scripts use; a Wayland compositor
+  # (weston, headless) and Qt's Wayland plugin, for the windows' tests,
+  # benchmark and screenshots under Wayland
+  fonts-liberation x11-utils imagemagick weston qt6-wayland
   # The logind inhibitor lock over D-Bus (sd-bus), and its test against a
   # mock logind on a private bus
   libsystemd-dev python3-dbusmock dbus-daemon
