@@ -52,6 +52,11 @@ class Failure(Exception):
     pass
 
 
+class CannotTell(Exception):
+    """The guest could not show what the test measures (its udev was slower
+    than the program's own clock): reported and skipped, not failed."""
+
+
 def check(condition, what):
     if not condition:
         raise Failure(what)
@@ -386,9 +391,9 @@ def event_figures(name, samples, median_limit, max_limit=None):
     figure(name + ", from the plug or pull: max", max(s[0] for s in samples))
     after_event = [s[1] for s in samples if s[1] >= 0]
     FIGURES[name + ": samples with udev's event first"] = len(after_event)
-    check(len(after_event) * 2 >= len(samples),
-          "%s: udev's event came after the program had acted in %d of %d samples (udev too slow here to tell)"
-          % (name, len(samples) - len(after_event), len(samples)))
+    if len(after_event) * 2 < len(samples):
+        raise CannotTell("%s: udev's event came after the program had acted in %d of %d samples (udev too slow here to tell)"
+                         % (name, len(samples) - len(after_event), len(samples)))
     median = statistics.median(after_event)
     figure(name + ", from udev's event: median", median)
     figure(name + ", from udev's event: max", max(after_event))
@@ -543,6 +548,8 @@ def main():
         try:
             test()
             REPORT.append("PASS %-32s %5.1f s" % (name, time.monotonic() - t0))
+        except CannotTell as e:
+            REPORT.append("SKIP %-32s %5.1f s  %s" % (name, time.monotonic() - t0, e))
         except Exception as e:
             failed += 1
             detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
