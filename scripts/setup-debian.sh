@@ -35,6 +35,10 @@ PACKAGES=(
   # The logind inhibitor lock over D-Bus (sd-bus), and its test against a
   # mock logind on a private bus
   libsystemd-dev python3-dbusmock dbus-daemon
+  # The tests through the real kernel: a QEMU guest (its kernel is fetched
+  # with apt-get download into the build tree), its initramfs's busybox, the
+  # module reader that orders the modules, and the guest's test runner
+  qemu-system-x86 busybox-static kmod python3
   # The fuzzers: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev
   # The release: the reproducibility check's report of a difference, the
