@@ -6,8 +6,10 @@
 //   WZK_DEMO_UNPLUGGED=1    never plug the controller in (to measure the cost of searching)
 //   WZK_DEMO_AUTOCLICK=1    click Update once, a moment after the controller is shown
 //                           (for screenshots); prints "identified" once the window shows
-//                           it and "clicked" as it clicks, on stdout
+//                           it, "clicked" as it clicks and "outcome" once the outcome's
+//                           message box is up, on stdout
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "app/demo_timings.h"
 #include "monitor/device_monitor.h"
 #include "sim/sim_bus.h"
+#include "ui/qt/desktop_application.h"
 #include "ui/qt/qt_dialog_window.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
@@ -47,6 +50,15 @@ void AutoClick(wzk::ui::qt::QtDialogWindow& window) {
     poll->stop();
     Say("identified");
     QTimer::singleShot(wzk::demo::AUTOCLICK_DELAY, window.Widget(), [&window] {
+      // Looks for the outcome's box from inside the run's own loops.
+      auto* outcome = new QTimer(window.Widget());
+      QObject::connect(outcome, &QTimer::timeout, outcome, [outcome] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        outcome->stop();
+        Say("outcome");
+      });
+      outcome->start(wzk::demo::AUTOCLICK_POLL);
       Say("clicked");
       window.ClickButton(wzk::ui::ID_UPDATE_BUTTON);
     });
@@ -57,6 +69,9 @@ void AutoClick(wzk::ui::qt::QtDialogWindow& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The demo has no desktop entry of its own: it keeps its executable's
+  // name as its application id rather than borrow the updater's.
+  wzk::ui::qt::PrepareDesktopApplication(nullptr);
   QApplication application(argc, argv);
   wzk::demo::DemoController controller;
   wzk::sim::SimBus empty(wzk::sim::SearchForm::OneListing);  // searched as the Linux bus searches

@@ -9,8 +9,10 @@
 namespace wzk::demo {
 
 // From the start to the simulated controller being plugged in: the window
-// shows empty first, as it does when started before the controller.
-inline constexpr std::chrono::milliseconds PLUG_DELAY{1500};
+// shows empty first, as it does when started before the controller. It
+// notices the plug at once, so the delay alone keeps it empty until it is
+// surely up, on a slow machine too (a web page takes longest).
+inline constexpr std::chrono::milliseconds PLUG_DELAY{2500};
 // Each transfer takes one USB frame, so that an update lasts as on the real thing.
 inline constexpr std::chrono::microseconds TRANSFER_LATENCY{1000};
 

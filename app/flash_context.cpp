@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/flash_sources.h"
+#include "system/child_process.h"
 #include "system/run_log_location.h"
 #include "update/carried_image.h"
 #include "update/firmware_package.h"
@@ -25,6 +26,7 @@ cli::FlashContext FlashProgramContext(RunGuard& guards, cli::StopFlag& stop) {
   context.notFoundAdvice = &FlashNotFoundAdvice;
   context.defaultLogPath = DefaultRunLogPath();
   context.logFileName = &LogFileName;
+  context.startSelf = &StartSelf;
   return context;
 }
 

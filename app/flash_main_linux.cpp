@@ -3,6 +3,7 @@
 
 #include "app/flash_context.h"
 #include "cli/flash_command.h"
+#include "system/journal_log_linux.h"
 #include "system/signal_hold_linux.h"
 #include "system/sleep_inhibitor_linux.h"
 
@@ -14,7 +15,10 @@ int main(int argc, char** argv) {
   wzk::LogindSleepInhibitor noSleep("wzk6804-flash");
   wzk::RunGuards guards{&heldSignals, &noSleep};
 
+  wzk::JournalRunLog journal("wzk6804-flash");
+
   wzk::cli::FlashContext context = wzk::FlashProgramContext(guards, benchStop);
+  context.systemLog = &journal;
   context.stopOnSignal = [&heldSignals, &benchStop] {
     heldSignals.OnSignal([&benchStop](int) { benchStop.Request(); });
   };

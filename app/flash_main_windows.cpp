@@ -8,7 +8,16 @@
 #include "system/console_break_windows.h"
 #include "system/execution_state_windows.h"
 
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
 int main(int argc, char** argv) {
+  // --all redraws its lines in place with the terminal's escape sequences.
+  if (HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE); console != INVALID_HANDLE_VALUE) {
+    DWORD mode = 0;
+    if (GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
   wzk::cli::StopFlag benchStop;  // outlives the handler below
   wzk::ConsoleBreakHold breaks;
   wzk::ExecutionStateGuard awake;  // no sleep while a run writes the controller

@@ -7,8 +7,10 @@
 #include "app/access_hint_linux.h"
 #include "device/hid_bus_linux.h"
 #include "system/sleep_inhibitor_linux.h"
+#include "system/journal_log_linux.h"
 #include "system/run_log_location.h"
 #include "system/signal_hold_linux.h"
+#include "ui/qt/desktop_application.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
 #include "update/carried_image.h"
@@ -19,9 +21,14 @@ int main(int argc, char** argv) {
   // First, before Qt starts any thread: every later thread inherits the blocked signals.
   wzk::SignalHold heldSignals;
   wzk::RunGuards guards{&heldSignals};
-  wzk::FileRunLog runLog(wzk::DefaultRunLogPath(),
-                      [](const std::string& why) { std::cerr << "wzk6804-update: " << why << '\n'; });
+  wzk::FileRunLog runFile(wzk::DefaultRunLogPath(),
+                       [](const std::string& why) { std::cerr << "wzk6804-update: " << why << '\n'; });
+  wzk::JournalRunLog journal("wzk6804-update");
+  wzk::RunLogs runLog;
+  runLog.Add(runFile);
+  runLog.Add(journal);
 
+  wzk::ui::qt::PrepareDesktopApplication(wzk::ui::qt::DESKTOP_ENTRY);  // the dock shows the menu entry's icon and name
   QApplication application(argc, argv);
   wzk::LinuxHidBus bus;
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus));  // advice when the controller refuses this user

@@ -13,6 +13,11 @@
 // processes on a busy machine change far less than the wall clock, and the
 // CPU time the window adds to a run (the update's less the bare loop's, the
 // two taken one after the other).
+//
+// Then one step of the bar alone, as the update makes it (the step and the
+// refresh that shows it), in the same window: its wall and CPU time on the
+// UI thread, which is what the display server adds to each of the 57
+// repaints (a round trip, a copy of the window) beside the painting itself.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,6 +34,8 @@
 #include "bench/update_script.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "ui/qt/desktop_application.h"
+#include "ui/qt/qt_dialog_window.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
 #include "update/run_guard.h"
@@ -151,11 +158,49 @@ void BM_WindowUpdateOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowUpdateOverhead)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
+ui::qt::QtDialogWindow* g_mainWindow = nullptr;
+
+void BM_BarStep(benchmark::State& state) {
+  ui::qt::QtDialogWindow* window = g_mainWindow;
+  if (!window) {
+    state.SkipWithError("no main window");
+    return;
+  }
+  constexpr int STEPS = 57;
+  // About what a block takes in an update: the server has long finished
+  // with one step when the next comes.
+  constexpr auto BETWEEN = 20ms;
+  std::vector<double> wall, cpu;
+  for (auto _ : state) {
+    window->ProgressSetRange(ui::ID_PROGRESS_BAR, 0, STEPS);
+    window->ProgressSetStep(ui::ID_PROGRESS_BAR, 1);
+    window->ProgressSetPos(ui::ID_PROGRESS_BAR, 0);
+    window->Refresh();
+    double run = 0;
+    for (int step = 1; step <= STEPS; ++step) {
+      std::this_thread::sleep_for(BETWEEN);
+      const auto start = Clock::now();
+      const double cpuStart = ThreadCpuSeconds();
+      window->ProgressStepIt(ui::ID_PROGRESS_BAR);
+      window->Refresh();
+      cpu.push_back(ThreadCpuSeconds() - cpuStart);
+      wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      run += wall.back();
+    }
+    state.SetIterationTime(run);
+  }
+  state.counters["step_us"] = bench::Median(wall) * 1e6;
+  state.counters["step_cpu_us"] = bench::Median(cpu) * 1e6;
+  state.counters["steps"] = static_cast<double>(wall.size());
+}
+BENCHMARK(BM_BarStep)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace wzk
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
+  wzk::ui::qt::PrepareDesktopApplication(nullptr);  // the display connection as the programs make it
   QApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -185,7 +230,9 @@ int main(int argc, char** argv) {
     }
     if (QWidget* main = wzk::MainWindow()) main->close();
   });
-  wzk::ui::qt::QtPlatform platform;
+  wzk::ui::qt::QtPlatform platform([](wzk::ui::qt::QtDialogWindow& window) {
+    if (window.TemplateId() == wzk::ui::ID_MAIN_DIALOG) wzk::g_mainWindow = &window;
+  });
   wzk::ui::CUpdateFirmwareApp app(platform, session.bus, wzk::CarriedFirmware(), {}, &session.spans);
   app.InitInstance();
   benchmark::Shutdown();

@@ -4,9 +4,12 @@
 #include <memory>
 #include <optional>
 
+#include "cli/flash_all.h"
+#include "cli/flash_json.h"
 #include "cli/flash_options.h"
 #include "device/device_link.h"
 #include "device/identification.h"
+#include "monitor/device_events.h"
 #include "monitor/device_monitor.h"
 #include "update/recorded_run.h"
 #include "update/run_log.h"
@@ -38,7 +41,8 @@ std::string Seconds(Clock::duration d) {
 // as the outcome printed.
 class ProgressView : public UpdateView {
  public:
-  ProgressView(FlashContext& c, const FlashOptions& o) : m_c(c), m_o(o), m_start(Clock::now()) {}
+  ProgressView(FlashContext& c, const FlashOptions& o, std::string path)
+      : m_c(c), m_o(o), m_path(std::move(path)), m_start(Clock::now()) {}
 
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
@@ -53,21 +57,31 @@ class ProgressView : public UpdateView {
     if (m_lineOpen) *m_c.out << '\n';
     m_lineOpen = false;
     const std::string text = OutcomeText(outcome);
-    if (outcome.Verified()) {
-      if (!m_o.quiet) *m_c.out << text << '\n' << std::flush;
-    } else {
-      *m_c.err << FLASH_PROGRAM << ": " << text << '\n';
-      if (outcome.step == UpdateStep::VERSION_GUARD)
-        *m_c.err << FLASH_PROGRAM << ": --force writes the carried image over it\n";
-      m_c.err->flush();
+    // Named by its path when the user chose it by one (and so when --all runs it).
+    const std::string prefix = std::string(FLASH_PROGRAM) + ": " + (m_o.path ? m_path + ": " : "");
+    if (m_o.json) {
+      *m_c.out << JsonLine(OutcomeEvent(m_path, outcome, Clock::now() - m_start, ExitCodeOf(outcome))) << std::flush;
+    } else if (outcome.Verified() && !m_o.quiet) {
+      *m_c.out << text << '\n' << std::flush;
     }
+    if (!outcome.Verified()) {
+      *m_c.err << prefix << (m_o.path ? OneLine(text) : text) << '\n';
+      if (outcome.step == UpdateStep::VERSION_GUARD) *m_c.err << prefix << "--force writes the carried image over it\n";
+    }
+    if (const std::string recovery = RecoveryText(outcome); !recovery.empty()) *m_c.err << prefix << recovery << '\n';
+    m_c.err->flush();
   }
   bool ShiftDownAtClick() override { return m_o.force; }
 
  private:
   void Draw() {
-    if (m_o.quiet) return;
     const unsigned blocks = m_steps < BLOCK_COUNT ? m_steps : BLOCK_COUNT;
+    if (m_o.json) {
+      if (blocks > m_printed) *m_c.out << JsonLine(ProgressEvent(m_path, blocks)) << std::flush;
+      m_printed = blocks;
+      return;
+    }
+    if (m_o.quiet) return;
     const unsigned percent = blocks * 100 / BLOCK_COUNT;
     const std::string time = Seconds(Clock::now() - m_start);
     char line[128];
@@ -88,15 +102,11 @@ class ProgressView : public UpdateView {
 
   FlashContext& m_c;
   const FlashOptions& m_o;
+  const std::string m_path;
   const Clock::time_point m_start;
   unsigned m_steps = 0;
   unsigned m_printed = 0;
   bool m_lineOpen = false;
-};
-
-class NoLog : public RunLog {
- public:
-  void Append(const RunRecord&) override {}
 };
 
 class Command {
@@ -116,9 +126,10 @@ class Command {
     }
     OpenLog();
     DeviceLink link(*bus);
-    if (m_o.list) return List(*bus, link);
-    if (m_o.repeat) return Repeat(link);
-    return Single(link);
+    m_bus = bus;
+    const int code = Dispatch(*bus, link);
+    if (m_o.json) *m_c.out << JsonLine({{"event", "exit"}, {"exitCode", code}}) << std::flush;
+    return code;
   }
 
  private:
@@ -127,28 +138,69 @@ class Command {
     return EXIT_USAGE;
   }
 
+  int Dispatch(HidBus& bus, DeviceLink& link) {
+    if (m_o.all) {
+      if (!m_c.startSelf) return Usage("--all is not offered by this build");
+      StopFlag ownStop;
+      if (m_o.repeat && m_c.stopOnSignal) m_c.stopOnSignal();
+      return FlashAll(m_c, m_o, bus, link, m_c.stop ? *m_c.stop : ownStop);
+    }
+    if (m_o.list) return List(bus, link);
+    if (m_o.repeat) return Repeat(link);
+    return Single(link);
+  }
+
   void OpenLog() {
     const std::string path = m_o.logFile ? *m_o.logFile : m_c.defaultLogPath;
     if (path.empty()) {
-      m_log = std::make_unique<NoLog>();
+      if (m_c.systemLog) m_logs.Add(*m_c.systemLog);
       return;
     }
     std::ostream& err = *m_c.err;
-    m_log = std::make_unique<FileRunLog>(
+    m_file = std::make_unique<FileRunLog>(
         path, [&err](const std::string& why) { err << FLASH_PROGRAM << ": " << why << '\n'; }, m_c.logFileName);
+    m_logs.Add(*m_file);
+    if (m_c.systemLog) m_logs.Add(*m_c.systemLog);
   }
 
   void Say(const std::string& text) {
-    if (!m_o.quiet) *m_c.out << text << '\n' << std::flush;
+    if (!m_o.quiet && !m_o.json) *m_c.out << text << '\n' << std::flush;
   }
 
-  // The first present match, once or, with --wait, once a second until one
-  // comes or the time runs out. False: none found (or asked to stop).
+  // The controller at --path, if it is present; otherwise the first match.
+  bool FindOne(DeviceLink& link) {
+    if (!m_o.path) return link.FindDevice();
+    link.CloseDevice();
+    bool found = false;
+    m_bus->EachMatch(VENDOR_ID, PRODUCT_ID, [&](const std::string& path, std::unique_ptr<HidPort>& port) {
+      if (path != *m_o.path) return false;
+      link.Adopt(path, std::move(port));
+      found = true;
+      return true;
+    });
+    return found;
+  }
+
+  void Found(const std::string& path, std::uint32_t version) {
+    if (m_o.json)
+      *m_c.out << JsonLine(FoundEvent(path, version)) << std::flush;
+    else
+      Say(path + ": " + VersionText(version) + " -> " + VersionText(FILE_VERSION));
+  }
+
+  // The first present match, once or, with --wait, once a second (or as soon
+  // as something is plugged in) until one comes or the time runs out. False:
+  // none found (or asked to stop).
   bool Find(DeviceLink& link, StopFlag* stop, bool wait, std::optional<double> limitSeconds) {
     const Clock::time_point start = Clock::now();
     bool said = false;
+    // Watching from before the first search: nothing plugged in after it is missed.
+    if (wait && !m_watch) m_watch.emplace(*m_bus, m_events);
     for (;;) {
-      if (link.FindDevice()) return true;
+      // What came before this search is looked at by it.
+      m_events.Take(HidEvent::Arrived);
+      m_events.Take(HidEvent::Removed);
+      if (FindOne(link)) return true;
       if (!wait) return false;
       // Compared in seconds: a limit past what the clock's ticks can hold
       // (--wait=1e10 for "as long as it takes") must not wrap to a past one.
@@ -156,52 +208,58 @@ class Command {
       if (limitSeconds && afterNextWait.count() > *limitSeconds) return false;
       if (!said) Say("waiting for a controller...");
       said = true;
-      if (stop ? stop->WaitFor(m_c.timings.searchWait) : (Sleep(m_c.timings.searchWait), false)) return false;
+      if (WaitFor(stop, m_c.timings.searchWait, HidEvent::Arrived)) return false;
     }
   }
 
-  static void Sleep(std::chrono::milliseconds time) {
-    StopFlag never;
-    never.WaitFor(time);
+  // Waits `time`, less if an event of `kind` comes or a stop is asked; true
+  // when it was.
+  bool WaitFor(StopFlag* stop, std::chrono::milliseconds time, HidEvent kind) {
+    if (stop && stop->Requested()) return true;
+    m_events.Wait(time, kind);
+    return stop && stop->Requested();
   }
 
   // One update of the identified controller the link holds.
   UpdateOutcome Flash(DeviceLink& link) {
-    ProgressView view(m_c, m_o);
+    ProgressView view(m_c, m_o, link.Path());
     UpdateRun run;
     if (m_c.runGuard) m_c.runGuard->Hold();
     UpdateOutcome outcome;
     {
-      RecordedRun recorded(view, nullptr, *m_log, FLASH_PROGRAM, link.Path());
+      RecordedRun recorded(view, nullptr, m_logs, FLASH_PROGRAM, link.Path());
       outcome = RunUpdate(link, *m_c.package, recorded, run, &recorded);
     }
     if (m_c.runGuard) m_c.runGuard->Release();
     return outcome;
   }
 
-  static int ExitCode(const UpdateOutcome& outcome) {
-    if (outcome.Verified()) return EXIT_VERIFIED;
-    return outcome.step == UpdateStep::VERSION_GUARD ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
-  }
-
   int Single(DeviceLink& link) {
     if (!Find(link, nullptr, m_o.wait || m_o.demo, m_o.waitSeconds)) {
-      *m_c.err << FLASH_PROGRAM << ": no controller found (USB " << IdText() << ")\n";
+      *m_c.err << FLASH_PROGRAM << ": no controller found (USB " << IdText() << ")"
+               << (m_o.path ? " at " + *m_o.path : "") << '\n';
+      if (m_o.json) *m_c.out << JsonLine({{"event", "not-found"}, {"path", m_o.path ? *m_o.path : ""}}) << std::flush;
       if (const std::string advice = m_c.notFoundAdvice ? m_c.notFoundAdvice() : ""; !advice.empty())
         *m_c.err << FLASH_PROGRAM << ": " << advice << '\n';
       return EXIT_NOT_FOUND;
     }
     if (!IdentifyDevice(link)) {
       *m_c.err << FLASH_PROGRAM << ": " << link.Path() << ": " << UNKNOWN_DEVICE << '\n';
+      if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(link.Path())) << std::flush;
       return EXIT_NOT_LOADER;
     }
-    Say(link.Path() + ": " + VersionText(g_deviceVersion) + " -> " + VersionText(FILE_VERSION));
-    return ExitCode(Flash(link));
+    Found(link.Path(), g_deviceVersion);
+    return ExitCodeOf(Flash(link));
   }
 
   int Repeat(DeviceLink& link) {
     StopFlag ownStop;
     StopFlag& stop = m_c.stop ? *m_c.stop : ownStop;
+    stop.AlsoWake([this] { m_events.Wake(); });
+    struct WakeNoMore {
+      StopFlag& stop;
+      ~WakeNoMore() { stop.AlsoWake({}); }
+    } wakeNoMore{stop};
     if (m_c.stopOnSignal) m_c.stopOnSignal();
     int verified = 0;
     int failed = 0;
@@ -212,25 +270,31 @@ class Command {
       if (!IdentifyDevice(link)) {
         ++failed;
         line = path + "  " + UNKNOWN_DEVICE;
+        if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       } else {
         const std::uint32_t before = g_deviceVersion;
-        Say(path + ": " + VersionText(before) + " -> " + VersionText(FILE_VERSION));
+        Found(path, before);
         const Clock::time_point start = Clock::now();
         const UpdateOutcome outcome = Flash(link);
         (outcome.Verified() ? verified : failed) += 1;
         line = path + "  " + VersionText(before) + " -> " + VersionText(FILE_VERSION) + "  " +
                OneLine(OutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
       }
-      *m_c.out << line << '\n' << std::flush;
+      if (!m_o.json) *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;
-      // As the monitor knows a controller has gone: its keep-alive fails.
-      while (!stop.WaitFor(m_c.timings.keepAliveWait)) {
+      // As the monitor knows a controller has gone: its keep-alive fails,
+      // sent at once when something is pulled out.
+      while (!WaitFor(&stop, m_c.timings.keepAliveWait, HidEvent::Removed)) {
+        m_events.Take(HidEvent::Removed);
         SetCommand(link.Output(), CMD_KEEP_ALIVE);
         if (!link.WriteReport()) break;
       }
       link.CloseDevice();
     }
-    *m_c.out << verified << " verified, " << failed << " failed\n" << std::flush;
+    if (m_o.json)
+      *m_c.out << JsonLine({{"event", "summary"}, {"verified", verified}, {"failed", failed}}) << std::flush;
+    else
+      *m_c.out << verified << " verified, " << failed << " failed\n" << std::flush;
     if (failed > 0) return EXIT_UPDATE_FAILED;
     return verified > 0 ? EXIT_VERIFIED : EXIT_NOT_FOUND;
   }
@@ -240,9 +304,16 @@ class Command {
     if ((m_o.wait || m_o.demo) && Find(link, nullptr, true, m_o.waitSeconds)) link.CloseDevice();
     int listed = 0;
     bus.EachMatch(VENDOR_ID, PRODUCT_ID, [&](const std::string& path, std::unique_ptr<HidPort>& port) {
+      if (m_o.path && path != *m_o.path) return false;
       link.Adopt(path, std::move(port));
       ++listed;
-      if (IdentifyDevice(link))
+      const bool loader = IdentifyDevice(link);
+      if (m_o.json)
+        *m_c.out << JsonLine({{"event", "listed"},
+                              {"path", path},
+                              {"loader", loader},
+                              {"version", loader ? Json(VersionText(g_deviceVersion)) : Json(nullptr)}});
+      else if (loader)
         *m_c.out << path << "  loader  " << VersionText(g_deviceVersion) << '\n';
       else
         *m_c.out << path << "  not the loader (" << UNKNOWN_DEVICE << ")\n";
@@ -255,18 +326,31 @@ class Command {
     return EXIT_NOT_FOUND;
   }
 
-  static std::string IdText() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04x:%04x", VENDOR_ID, PRODUCT_ID);
-    return text;
-  }
-
   FlashContext& m_c;
   const FlashOptions& m_o;
-  std::unique_ptr<RunLog> m_log;
+  HidBus* m_bus = nullptr;
+  std::unique_ptr<FileRunLog> m_file;
+  RunLogs m_logs;
+  DeviceEvents m_events;
+  std::optional<BusWatch> m_watch;  // from the first search that waits
 };
 
 }  // namespace
+
+int ExitCodeOf(const UpdateOutcome& outcome) {
+  if (outcome.Verified()) return EXIT_VERIFIED;
+  return outcome.step == UpdateStep::VERSION_GUARD ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
+}
+
+std::string IdText() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x:%04x", VENDOR_ID, PRODUCT_ID);
+  return text;
+}
+
+Json NotLoaderEvent(const std::string& path) {
+  return {{"event", "not-loader"}, {"path", path}, {"text", UNKNOWN_DEVICE}};
+}
 
 int RunFlash(const std::vector<std::string>& args, FlashContext& context) {
   std::string error;
@@ -287,6 +371,11 @@ int RunFlash(const std::vector<std::string>& args, FlashContext& context) {
     else if (context.carriesStandIn)
       *context.out << " (the stand-in image)";
     *context.out << '\n';
+    // The carried files' digests as sha256sum prints them, so that the two
+    // lines can be checked against the maker's files with sha256sum -c.
+    if (context.package)
+      *context.out << context.package->imageSha256 << "  image.bin\n"
+                   << context.package->tableSha256 << "  checksums.txt\n";
     if (context.carriesStandIn) *context.out << context.standInNotice << '\n';
     return EXIT_VERIFIED;
   }

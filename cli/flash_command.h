@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/stop_flag.h"
+#include "system/child_process.h"
 #include "device/hid_bus.h"
 #include "update/firmware_package.h"
 #include "update/run_guard.h"
@@ -62,8 +63,16 @@ struct FlashContext {
   std::function<std::string()> notFoundAdvice;
   std::string defaultLogPath;  // empty: runs are not logged unless --log is given
   FileNameOfText logFileName = nullptr;  // how a log path is read as a file name
+  // Where else each run is recorded, beside the log file (the system's journal); may be null.
+  RunLog* systemLog = nullptr;
+  // For --all: starts this program again with other arguments, one per
+  // controller (system/child_process.h); empty: --all is not offered.
+  std::function<std::unique_ptr<ChildProcess>(const std::vector<std::string>& args, std::string& error)> startSelf;
   FlashTimings timings{};
 };
+
+// How one run ends as the exit code of a single update.
+int ExitCodeOf(const UpdateOutcome& outcome);
 
 // Runs the command line `args` (without the program's name); returns the exit code.
 int RunFlash(const std::vector<std::string>& args, FlashContext& context);

@@ -1,6 +1,7 @@
 #pragma once
-// The command line of wzk6804-flash, read as a Unix command's is: long
-// options, "--wait=SECONDS" and "--log FILE" or "--log=FILE", a few short ones.
+// The command line of wzk6804-flash, read by getopt_long as a Unix command's
+// is: long options, "--wait=SECONDS" or "--wait SECONDS", "--log FILE" or
+// "--log=FILE", short ones that combine ("-fq"), and "--" to end them.
 
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@ struct FlashOptions {
   std::optional<double> waitSeconds;  // with --wait: at most this long; none: for ever
   bool list = false;
   bool repeat = false;
+  bool all = false;                 // every controller at once, one process each
+  std::optional<std::string> path;  // only the controller at this path
+  bool json = false;                // JSON Lines on standard output
   bool demo = false;
   bool quiet = false;
   bool version = false;

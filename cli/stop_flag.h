@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace wzk::cli {
@@ -14,8 +15,15 @@ class StopFlag {
     {
       std::lock_guard lock(m_mutex);
       m_requested = true;
+      if (m_alsoWake) m_alsoWake();
     }
     m_changed.notify_all();
+  }
+  // From now on a request also calls `wake` (under this flag's lock: it must
+  // only wake someone), for a wait on something else than this flag. {}: none.
+  void AlsoWake(std::function<void()> wake) {
+    std::lock_guard lock(m_mutex);
+    m_alsoWake = std::move(wake);
   }
   bool Requested() const {
     std::lock_guard lock(m_mutex);
@@ -31,6 +39,7 @@ class StopFlag {
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_requested = false;
+  std::function<void()> m_alsoWake;
 };
 
 }  // namespace wzk::cli

@@ -107,7 +107,17 @@ function(wzk_firmware_library target folder)
     set(WZK_FIRMWARE_IS_STANDIN false)
   endif()
   set(${target}_IS_STANDIN ${WZK_FIRMWARE_IS_STANDIN} PARENT_SCOPE)
+  # The digests a program shows of what it carries: of the two files exactly
+  # as given (the table with its comments and line ends), so that an owner can
+  # run sha256sum on the files the firmware's maker publishes and compare.
+  set(WZK_FIRMWARE_IMAGE_SHA256 ${image_hash})
+  file(SHA256 "${folder}/checksums.txt" WZK_FIRMWARE_TABLE_SHA256)
+  set(${target}_IMAGE_SHA256 ${WZK_FIRMWARE_IMAGE_SHA256} PARENT_SCOPE)
+  set(${target}_TABLE_SHA256 ${WZK_FIRMWARE_TABLE_SHA256} PARENT_SCOPE)
   configure_file("${PROJECT_SOURCE_DIR}/cmake/firmware_data.cpp.in" "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp" @ONLY)
   add_library(${target} STATIC "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
   target_link_libraries(${target} PUBLIC wzk_update)
+  # Where it came from, for the tests that compare a program's digests with
+  # the files.
+  set_target_properties(${target} PROPERTIES WZK_FIRMWARE_FOLDER "${folder}")
 endfunction()

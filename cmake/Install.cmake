@@ -14,10 +14,12 @@ endfunction()
 # build defines. A program for real controllers that carries the stand-in
 # image is for tests only: it is never installed or packaged.
 set(WZK_INSTALLS_UPDATE OFF)
+set(WZK_RELEASED_PROGRAMS "")  # the same programs, for the release target (cmake/Publish.cmake)
 foreach(program IN ITEMS wzk6804-update wzk6804-flash)
   if(TARGET ${program})
     if(WZK_FIRMWARE_DIR AND NOT WZK_HARDWARE_IS_STANDIN)
       wzk_install_app(${program})
+      list(APPEND WZK_RELEASED_PROGRAMS ${program})
       if(program STREQUAL "wzk6804-update")
         set(WZK_INSTALLS_UPDATE ON)
       endif()
@@ -28,6 +30,7 @@ foreach(program IN ITEMS wzk6804-update wzk6804-flash)
 endforeach()
 if(TARGET wzk6804-update-demo)
   wzk_install_app(wzk6804-update-demo)
+  list(APPEND WZK_RELEASED_PROGRAMS wzk6804-update-demo)
 endif()
 
 if(WZK_PLATFORM STREQUAL "linux")
@@ -48,6 +51,9 @@ if(WZK_PLATFORM STREQUAL "linux")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${WZK_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Qt's Wayland plugin, so that a Wayland session runs the window natively
+  # (under its own application id) rather than through XWayland.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   # What the package holds depends on the firmware the build was given.
   if(WZK_INSTALLS_UPDATE)
@@ -68,5 +74,19 @@ erases, writes and verifies the controller's application firmware, block
 by block, against the checksums the controller reports.
 .
 ${_wzk_holds}")
+  # The same package from every build of a commit: its folders' modes set
+  # whatever the umask, and the archive members' times the build's time stamp
+  # (cpack takes SOURCE_DATE_EPOCH from its environment) unless cpack is
+  # given another. The modes of the .deb's own members follow the umask of
+  # whoever runs cpack: the release target runs it under 022.
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_directory_modes.cmake)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackTimes.cmake)
+  file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} @WZK_SOURCE_DATE_EPOCH@)
+endif()
+]] @ONLY)
   include(CPack)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Publish.cmake)

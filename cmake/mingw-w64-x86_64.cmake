@@ -15,8 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Self-contained executables: libgcc, libstdc++ and winpthread linked in, so
-# nothing but the DLLs that come with Windows is needed beside the .exe.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# nothing but the DLLs that come with Windows is needed beside the .exe. The
+# linker would write the time of the link into the PE header; without it two
+# builds of one commit are the same byte for byte.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # Every test executable runs through Wine in a private prefix under the build
 # directory; the script creates the prefix on first use.

@@ -42,6 +42,13 @@ class HidPort {  // one open HID interface; destroying it closes it
 // the next match, closing this one.
 using MatchVisitor = std::function<bool(const std::string& path, std::unique_ptr<HidPort>& port)>;
 
+// What the system says of its HID interfaces between two searches. It is a
+// hint, never a finding: it may be about any interface (a keyboard, another
+// controller), several may come for one plug, and one may be lost; the search
+// and the keep-alive stay the only judges of what is there.
+enum class HidEvent { Arrived, Removed };
+using HidEventHandler = std::function<void(HidEvent)>;
+
 class HidBus {  // the HID interfaces present now
  public:
   virtual ~HidBus() = default;
@@ -51,6 +58,22 @@ class HidBus {  // the HID interfaces present now
   // skipped. How the interfaces are listed and which are opened on the way is
   // the platform's (device/hid_search.h has both forms).
   virtual void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) = 0;
+
+  // Starts telling `onEvent` of interfaces arriving and going, until
+  // StopWatching. False when this bus, or the system under it right now, has
+  // no such events: the caller then goes by its clock alone. `onEvent` runs
+  // on a thread of the bus's own (or the one that plugs, for a simulated
+  // bus); it must only wake someone: no waiting, no call into the bus. One
+  // handler at a time: Watch again only after StopWatching. The user calls
+  // Watch and StopWatching from one thread.
+  virtual bool Watch(HidEventHandler onEvent) {
+    static_cast<void>(onEvent);
+    return false;
+  }
+  // Once this returns, the handler is not called again (any thread the bus
+  // made for it has ended). Harmless when not watching. A bus that watches
+  // stops as it is destroyed.
+  virtual void StopWatching() {}
 
   // The first match of one search, and its path; nullptr when there is none.
   std::unique_ptr<HidPort> OpenFirst(std::uint16_t vendorId, std::uint16_t productId,

@@ -49,6 +49,16 @@ LinuxHidBus::LinuxHidBus() : m_hidapi(std::make_unique<HidapiNodes>()), m_nodes(
 
 LinuxHidBus::LinuxHidBus(HidrawNodes& nodes) : m_nodes(nodes) {}
 
+LinuxHidBus::~LinuxHidBus() { StopWatching(); }
+
+bool LinuxHidBus::Watch(HidEventHandler onEvent) {
+  m_events.reset();
+  m_events = HidrawEvents::Start(std::move(onEvent));
+  return m_events != nullptr;
+}
+
+void LinuxHidBus::StopWatching() { m_events.reset(); }
+
 void LinuxHidBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) {
   LinuxSearch search;
   SearchListing(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/hid_bus.h"
+#include "device/hid_events_linux.h"
 #include "device/hid_search.h"
 
 namespace wzk {
@@ -55,12 +56,18 @@ class LinuxHidBus : public HidBus {
   LinuxHidBus();
   // Over other nodes than hidapi's; `nodes` must outlive the bus.
   explicit LinuxHidBus(HidrawNodes& nodes);
+  ~LinuxHidBus() override;
   LinuxHidBus(const LinuxHidBus&) = delete;
   LinuxHidBus& operator=(const LinuxHidBus&) = delete;
 
   // One enumeration of the IDs; the listed nodes are opened in hidapi's order
   // until one reads them. As it ends, the outcome is recorded and told.
   void EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) override;
+
+  // udev's word on hidraw nodes added and removed, any node: a new one is
+  // searched for by its IDs like any other. False where udev isn't running.
+  bool Watch(HidEventHandler onEvent) override;
+  void StopWatching() override;
 
   // The search that ended last; any thread.
   LinuxSearch LastSearch() const;
@@ -77,6 +84,7 @@ class LinuxHidBus : public HidBus {
   LinuxSearch m_last;
   std::mutex m_toldMutex;  // held while `m_told` runs, so that replacing it waits for that
   SearchEnded m_told;
+  std::unique_ptr<HidrawEvents> m_events;  // while watching
 };
 
 }  // namespace wzk

@@ -20,6 +20,7 @@ void wzk_webhid_send(int port, std::uint8_t* report, int token);  // frees `repo
 int wzk_webhid_listed(int index);  // the page's id of entry `index` of the last listing, or -1
 int wzk_webhid_port_ids(int port);  // vendor << 16 | product of an open port
 void wzk_webhid_close(int port);
+int wzk_webhid_watch();  // 1: the page tells of devices coming and going from now on
 }
 
 namespace wzk {
@@ -172,7 +173,39 @@ class WebHidPort : public HidPort {
   bool m_gone = false;
 };
 
+// Who is told of the page's connect and disconnect events: one bus per page.
+class Watcher {
+ public:
+  void Set(HidEventHandler onEvent) {
+    std::lock_guard lock(m_mutex);
+    m_onEvent = std::move(onEvent);
+  }
+  // Main thread: the handler only wakes its waiter.
+  void Tell(HidEvent event) {
+    std::lock_guard lock(m_mutex);
+    if (m_onEvent) m_onEvent(event);
+  }
+
+ private:
+  std::mutex m_mutex;  // held while the handler runs, so that Set({}) waits for a call under way
+  HidEventHandler m_onEvent;
+};
+
+Watcher& PageWatcher() {
+  static Watcher watcher;
+  return watcher;
+}
+
 }  // namespace
+
+bool WebHidBus::Watch(HidEventHandler onEvent) {
+  PageWatcher().Set(std::move(onEvent));
+  if (wzk_webhid_watch() == 1) return true;
+  PageWatcher().Set({});
+  return false;
+}
+
+void WebHidBus::StopWatching() { PageWatcher().Set({}); }
 
 std::optional<std::string> WebHidBus::InterfacePath(std::uint32_t index) {
   if (index == 0) {
@@ -214,6 +247,10 @@ EMSCRIPTEN_KEEPALIVE void wzk_webhid_input(int port, const std::uint8_t* report)
 
 EMSCRIPTEN_KEEPALIVE void wzk_webhid_gone(int port) {
   wzk::OpenPorts().With(port, [](wzk::WebHidPort& p) { p.Gone(); });
+}
+
+EMSCRIPTEN_KEEPALIVE void wzk_webhid_event(int arrived) {
+  wzk::PageWatcher().Tell(arrived ? wzk::HidEvent::Arrived : wzk::HidEvent::Removed);
 }
 
 }

@@ -42,6 +42,11 @@ class WebHidBus : public HidBus, public IndexedInterfaces {
   // same listing.
   std::optional<std::string> InterfacePath(std::uint32_t index) override;
   std::unique_ptr<HidPort> Open(const std::string& path) override;
+  // navigator.hid's connect and disconnect events, of the devices the page
+  // may use. False where the browser has no WebHID.
+  bool Watch(HidEventHandler onEvent) override;
+  void StopWatching() override;
+  ~WebHidBus() override { StopWatching(); }
 
  private:
   std::vector<int> m_listed;  // the page's ids of the devices in the last listing
@@ -57,4 +62,6 @@ void wzk_webhid_complete(int token, int result);
 void wzk_webhid_input(int port, const std::uint8_t* report);
 // The device behind `port` was unplugged: reads fail from now on.
 void wzk_webhid_gone(int port);
+// A device the page may use was plugged in (1) or unplugged (0).
+void wzk_webhid_event(int arrived);
 }

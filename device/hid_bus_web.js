@@ -24,11 +24,23 @@ mergeInto(LibraryManager.library, {
       return id;
     },
     complete: function(token, result) { Module['_wzk_webhid_complete'](token, result); },
-    // Unplugged: the device's open ports fail their reads at once, and the
-    // device object is forgotten (a replugged device comes back as a new one).
+    // A test page carries the stand-in image: a real controller written with
+    // it would be broken, so such a page never lists a real device, nor
+    // looks when one comes or goes.
+    unseen: function(device) {
+      return document.body.dataset.simulatedOnly !== 'false' && typeof HIDDevice !== 'undefined' &&
+             device instanceof HIDDevice;
+    },
+    // A granted device plugged in: the program searches at once. Unplugged:
+    // the device's open ports fail their reads and writes at once, the device
+    // object is forgotten (a replugged device comes back as a new one), and
+    // the program's keep-alive, failing, clears the window.
     watch: function() {
       if (WZK_HID.watching) return;
       WZK_HID.watching = true;
+      navigator.hid.addEventListener('connect', function(event) {
+        if (!WZK_HID.unseen(event.device)) Module['_wzk_webhid_event'](1);
+      });
       navigator.hid.addEventListener('disconnect', function(event) {
         WZK_HID.ports.forEach(function(port, portId) {
           if (port.device === event.device) Module['_wzk_webhid_gone'](portId);
@@ -38,8 +50,18 @@ mergeInto(LibraryManager.library, {
           WZK_HID.ids.delete(event.device);
           WZK_HID.devices.delete(id);
         }
+        if (!WZK_HID.unseen(event.device)) Module['_wzk_webhid_event'](0);
       });
     },
+  },
+
+  wzk_webhid_watch__deps: ['$WZK_HID'],
+  wzk_webhid_watch__proxy: 'sync',
+  wzk_webhid_watch__sig: 'i',
+  wzk_webhid_watch: function() {
+    if (!navigator.hid) return 0;
+    WZK_HID.watch();
+    return 1;
   },
 
   wzk_webhid_list__deps: ['$WZK_HID'],
@@ -49,10 +71,7 @@ mergeInto(LibraryManager.library, {
     if (!navigator.hid) { WZK_HID.complete(token, 0); return; }
     WZK_HID.watch();
     navigator.hid.getDevices().then(function(devices) {
-      // A test page carries the stand-in image: a real controller written with
-      // it would be broken, so such a page never lists a real device.
-      if (document.body.dataset.simulatedOnly !== 'false' && typeof HIDDevice !== 'undefined')
-        devices = devices.filter(function(device) { return !(device instanceof HIDDevice); });
+      devices = devices.filter(function(device) { return !WZK_HID.unseen(device); });
       WZK_HID.listed = devices.map(WZK_HID.idOf);
       WZK_HID.complete(token, WZK_HID.listed.length);
     }, function() {

@@ -2,12 +2,13 @@
 // The two ways a HidBus can search for a device by its IDs.
 //
 // Index by index: the system lists the interfaces afresh for every index, and
-// each listed interface is opened to read its attributes. This is what
-// SetupAPI gives, where the listing carries no IDs.
+// each listed interface is opened to read its attributes. This is the form
+// for a listing that carries no IDs.
 //
 // One listing: the system lists only the interfaces that carry the IDs (as
-// hidapi does from sysfs, without opening anything), and only those are
-// opened. Nothing else on the bus is touched, however many devices it has.
+// hidapi does from sysfs, and SetupAPI from each interface's hardware IDs,
+// without opening anything), and only those are opened. Nothing else on the
+// bus is touched, however many devices it has.
 
 #include <cstdint>
 #include <functional>

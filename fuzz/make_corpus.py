@@ -73,6 +73,8 @@ OPTIONS = {
     "bad": b"--wait=soon",
     "list-force": b"--list\0--force",
     "double-dash": b"--\0--force",
+    "all-json": b"--all\0--json\0--path\0/dev/hidraw3",
+    "wait-then-seconds": b"--wait\0\x33\x30\0-fq",
 }
 
 # FuzzedDataProvider's inputs have no fixed form: a few of different shapes.

@@ -37,6 +37,9 @@ std::vector<std::string> LongForm(const FlashOptions& o) {
   }
   flag(o.list, "--list");
   flag(o.repeat, "--repeat");
+  flag(o.all, "--all");
+  if (o.path) args.emplace_back("--path=" + *o.path);
+  flag(o.json, "--json");
   flag(o.demo, "--demo");
   flag(o.quiet, "--quiet");
   flag(o.version, "--version");

@@ -29,9 +29,7 @@ void KeepAlive(MonitoredDialog& d) {
   d.MonitorSetProgressPos(0);
 }
 
-}  // namespace
-
-int DeviceMonitor(MonitoredDialog& d) {
+void Passes(MonitoredDialog& d) {
   bool held = false;     // whether the link held a controller after the last pass
   bool skipped = false;  // whether the last pass left the link to an update
   while (d.m_bRun) {
@@ -39,7 +37,12 @@ int DeviceMonitor(MonitoredDialog& d) {
     // found, whatever it held before: look again at the keep-alive pace. An
     // update that ends during a wait ends the wait, so that a controller it
     // found gets its keep-alives on time even from the one-second search wait.
-    if (d.WaitUnlessUpdateEnded(held || skipped ? d.m_timings.keepAliveWait : d.m_timings.searchWait))
+    // Something plugged in ends a search wait, something pulled out a
+    // keep-alive wait: the pass that follows is what tells whether it was
+    // the controller.
+    const bool holding = held || skipped;
+    if (d.WaitUnlessUpdateEnded(holding ? d.m_timings.keepAliveWait : d.m_timings.searchWait,
+                                holding ? HidEvent::Removed : HidEvent::Arrived))
       skipped = true;
     // The Update handler holds the turn for a whole run; never wait for it.
     std::unique_lock turn(d.m_linkTurn, std::try_to_lock);
@@ -50,17 +53,33 @@ int DeviceMonitor(MonitoredDialog& d) {
     // Go by what the link holds now, not by what it held before the update.
     const bool unsure = std::exchange(skipped, false);
     if (d.m_link.HoldsDevice()) {
+      // Arrivals stay unanswered: after a replug the controller that came
+      // back is searched for as soon as this keep-alive has failed.
+      d.EventsAnswered(HidEvent::Removed);
       KeepAlive(d);
     } else if (unsure) {
       // The update left nothing held: search again at the search pace, the
-      // full search wait from now.
+      // full search wait from now, or sooner if something arrives.
       held = false;
       continue;
     } else {
+      // Whatever went before this search is not what it finds.
+      d.EventsAnswered(HidEvent::Arrived);
+      d.EventsAnswered(HidEvent::Removed);
       Search(d);
     }
     held = d.m_link.HoldsDevice();
   }
+}
+
+}  // namespace
+
+int DeviceMonitor(MonitoredDialog& d) {
+  {
+    // Where the bus has no events, the clock alone paces the passes.
+    const BusWatch watch = d.WatchBus();
+    Passes(d);
+  }  // the bus tells nobody from here on: the dialog may go once the flag below clears
   d.m_pMonitor = nullptr;
   return 1;
 }

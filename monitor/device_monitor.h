@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "device/device_link.h"
+#include "monitor/device_events.h"
 
 namespace wzk {
 
@@ -27,7 +27,8 @@ inline constexpr const char* UNKNOWN_DEVICE = "Unknown Device !";
 // What the main dialog shares with its monitor thread.
 class MonitoredDialog {
  public:
-  explicit MonitoredDialog(HidBus& bus, MonitorTimings timings = {}) : m_link(bus), m_timings(timings) {}
+  explicit MonitoredDialog(HidBus& bus, MonitorTimings timings = {})
+      : m_link(bus), m_timings(timings), m_bus(bus) {}
   virtual ~MonitoredDialog() = default;
   MonitoredDialog(const MonitoredDialog&) = delete;
   MonitoredDialog& operator=(const MonitoredDialog&) = delete;
@@ -44,19 +45,17 @@ class MonitoredDialog {
   // UI thread, after an update has cleared m_bBusy: the monitor, which may be
   // in the middle of a one-second search wait, looks at the link at once, so
   // that a controller the update found gets its keep-alives on time.
-  void UpdateEnded() {
-    {
-      std::lock_guard lock(m_wakeMutex);
-      m_updateEnded = true;
-    }
-    m_wake.notify_one();
+  void UpdateEnded() { m_events.Wake(); }
+  // Monitor thread: the bus's events end its waits for as long as this lives.
+  BusWatch WatchBus() { return BusWatch(m_bus, m_events); }
+  // Monitor thread: waits `duration`, less if an event of `kind` comes while
+  // no update has the link; true, and at once, if an update ended since the
+  // last call.
+  bool WaitUnlessUpdateEnded(std::chrono::milliseconds duration, HidEvent kind) {
+    return m_events.Wait(duration, kind, [this] { return !m_bBusy; }) == DeviceEvents::End::Woken;
   }
-  // Monitor thread: waits `duration`; true, and at once, if an update ended
-  // since the last call.
-  bool WaitUnlessUpdateEnded(std::chrono::milliseconds duration) {
-    std::unique_lock lock(m_wakeMutex);
-    return m_wake.wait_for(lock, duration, [this] { return std::exchange(m_updateEnded, false); });
-  }
+  // Monitor thread, just before a pass that answers the events of `kind` so far.
+  void EventsAnswered(HidEvent kind) { m_events.Take(kind); }
 
   // Window changes made from the monitor thread. They must reach the window
   // without waiting for the UI thread, which may be busy or waiting for us.
@@ -66,9 +65,8 @@ class MonitoredDialog {
   virtual void MonitorSetProgressPos(int pos) = 0;
 
  private:
-  std::mutex m_wakeMutex;
-  std::condition_variable m_wake;
-  bool m_updateEnded = false;
+  HidBus& m_bus;
+  DeviceEvents m_events;
 };
 
 // The thread procedure. Returns 1 when m_bRun has been cleared.

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 DEMO=build/linux/app/wzk6804-update-demo
 DURATION=${DURATION:-60}
-SETTLE_S=4   # start-up, the plug-in 1.5 s after start and its identification
+SETTLE_S=4   # start-up, the plug-in 2.5 s after start and its identification
 
 # utime + stime of the whole process, in clock ticks.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -7,13 +7,18 @@ set -euo pipefail
 # The demo: a compiler, CMake, Qt, hidapi, sd-bus (the configure step finds
 # the libraries of every program) and a font to draw the window with.
 DEMO_PACKAGES=(
-  build-essential cmake pkg-config libhidapi-dev qt6-base-dev libsystemd-dev fonts-liberation
+  build-essential cmake pkg-config libhidapi-dev libudev-dev qt6-base-dev libsystemd-dev fonts-liberation
+  nlohmann-json3-dev
 )
 
 PACKAGES=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libhidapi-dev qt6-base-dev
+  libhidapi-dev libudev-dev qt6-base-dev
+  # wzk6804-flash --json (header only; the Windows build uses the same headers)
+  nlohmann-json3-dev
+  # udev's device events faked for the hidraw watch's test
+  umockdev libumockdev-dev
   # Linux desktop files: their validators, and what cpack needs for the .deb
   desktop-file-utils appstream dpkg-dev file
   # The package checked as Debian checks it, the metainfo by both validators,
@@ -23,13 +28,23 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb xauth
   # The Qt windows: a sans serif font metric-compatible with the dialogs' own
   # (a bare machine may have no font at all), and the virtual X server and
-  # screen grabber that the screenshot scripts use
-  fonts-liberation x11-utils imagemagick
+  # screen grabber that the screenshot scripts use; a Wayland compositor
+  # (weston, headless) and Qt's Wayland plugin, for the windows' tests,
+  # benchmark and screenshots under Wayland
+  fonts-liberation x11-utils imagemagick weston qt6-wayland
   # The logind inhibitor lock over D-Bus (sd-bus), and its test against a
   # mock logind on a private bus
   libsystemd-dev python3-dbusmock dbus-daemon
+  # The tests through the real kernel: a QEMU guest (its kernel is fetched
+  # with apt-get download into the build tree), its initramfs's busybox, the
+  # module reader that orders the modules, and the guest's test runner
+  qemu-system-x86 busybox-static kmod python3
   # The fuzzers: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev
+  # The release: the reproducibility check's report of a difference, the
+  # Windows executables' signatures, SHA256SUMS's signature, and the
+  # throwaway certificate and key the tests make
+  diffoscope osslsigncode gnupg openssl
 )
 
 if [ "${1:-}" = "--demo" ]; then

@@ -34,21 +34,54 @@ class SimPort : public HidPort {
 }  // namespace
 
 void SimBus::Plug(std::shared_ptr<SimDevice> device, std::optional<std::size_t> position) {
-  std::lock_guard lock(m_mutex);
-  device->SetPlugged(true);
-  const auto at = position ? m_devices.begin() + static_cast<std::ptrdiff_t>(
-                                                     std::min(*position, m_devices.size()))
-                           : m_devices.end();
-  m_devices.insert(at, std::move(device));
+  {
+    std::lock_guard lock(m_mutex);
+    device->SetPlugged(true);
+    const auto at = position ? m_devices.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(*position, m_devices.size()))
+                             : m_devices.end();
+    m_devices.insert(at, std::move(device));
+  }
+  Tell(HidEvent::Arrived);
 }
 
 void SimBus::Unplug(const SimDevice& device) {
-  std::lock_guard lock(m_mutex);
-  auto it = std::find_if(m_devices.begin(), m_devices.end(),
-                         [&](const auto& d) { return d.get() == &device; });
-  if (it == m_devices.end()) return;
-  (*it)->SetPlugged(false);
-  m_devices.erase(it);
+  {
+    std::lock_guard lock(m_mutex);
+    auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                           [&](const auto& d) { return d.get() == &device; });
+    if (it == m_devices.end()) return;
+    (*it)->SetPlugged(false);
+    m_devices.erase(it);
+  }
+  Tell(HidEvent::Removed);
+}
+
+bool SimBus::Watch(HidEventHandler onEvent) {
+  std::lock_guard lock(m_watchMutex);
+  if (!m_watchable) return false;
+  m_onEvent = std::move(onEvent);
+  return true;
+}
+
+void SimBus::StopWatching() {
+  std::lock_guard lock(m_watchMutex);
+  m_onEvent = {};
+}
+
+void SimBus::SetWatchable(bool watchable) {
+  std::lock_guard lock(m_watchMutex);
+  m_watchable = watchable;
+}
+
+bool SimBus::Watched() const {
+  std::lock_guard lock(m_watchMutex);
+  return static_cast<bool>(m_onEvent);
+}
+
+void SimBus::Tell(HidEvent event) {
+  std::lock_guard lock(m_watchMutex);
+  if (m_onEvent) m_onEvent(event);
 }
 
 void SimBus::BreakPathAt(std::optional<std::uint32_t> index) {

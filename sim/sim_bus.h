@@ -28,6 +28,14 @@ class SimBus : public HidBus, public IndexedInterfaces, public InterfaceListing 
   void Plug(std::shared_ptr<SimDevice> device, std::optional<std::size_t> position = std::nullopt);
   // Pulls it out: it leaves the listing and every handle on it fails from now on.
   void Unplug(const SimDevice& device);
+  // Tells the one watching of each plug (Arrived) and pull (Removed), on the
+  // thread that plugs or pulls, once the listing shows the change, as a
+  // system tells of an interface it has set up or taken down.
+  bool Watch(HidEventHandler onEvent) override;
+  void StopWatching() override;
+  // False: Watch refuses, as on a system without device events.
+  void SetWatchable(bool watchable);
+  bool Watched() const;  // someone is told of plugs and pulls now
   // The path of listing entry `index` cannot be fetched (nullopt: all can).
   // Only the index-by-index form fetches paths one at a time.
   void BreakPathAt(std::optional<std::uint32_t> index);
@@ -43,11 +51,17 @@ class SimBus : public HidBus, public IndexedInterfaces, public InterfaceListing 
   std::unique_ptr<HidPort> Open(const ListedInterface& listed) override { return Open(listed.path); }
 
  private:
+  void Tell(HidEvent event);
+
   const SearchForm m_form;
   mutable std::mutex m_mutex;
   std::vector<std::shared_ptr<SimDevice>> m_devices;
   std::optional<std::uint32_t> m_brokenPath;
   int m_listings = 0;
+  bool m_watchable = true;
+  // Held while the handler runs, so that StopWatching waits for a call under way.
+  mutable std::mutex m_watchMutex;
+  HidEventHandler m_onEvent;
 };
 
 }  // namespace wzk::sim

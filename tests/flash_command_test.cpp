@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/flash_command.h"
 #include "cli/flash_options.h"
 #include "sim/sim_bus.h"
@@ -194,6 +196,43 @@ TEST_F(FlashTest, WaitFindsAControllerPluggedInLater) {
     EXPECT_THAT(t.out.str(), HasSubstr("waiting for a controller"));
     EXPECT_THAT(t.out.str(), HasSubstr("Update and Verify OK!"));
   }
+}
+
+// Waits far longer than the tests take: what they see comes of the bus's
+// events (and of the stop, which ends a wait too).
+constexpr FlashTimings EVENTS_ONLY{.searchWait = 30s, .keepAliveWait = 30s};
+
+TEST_F(FlashTest, WaitTakesAControllerTheMomentItIsPlugged) {
+  context.timings = EVENTS_ONLY;
+  std::thread plugger([&] {
+    std::this_thread::sleep_for(150ms);
+    Plug(0x0221);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Flash({"--wait=60"}), EXIT_VERIFIED);
+  plugger.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "not after the 30 s search wait";
+  EXPECT_THAT(out.str(), HasSubstr("Update and Verify OK!"));
+}
+
+TEST_F(FlashTest, RepeatNoticesARemovalAndTheNextArrivalAtOnce) {
+  context.timings = EVENTS_ONLY;
+  std::thread bench([&] {
+    for (int i = 0; i < 2; ++i) {
+      auto loader = Plug(0x0221, "sim:bench-" + std::to_string(i));
+      while (loader->Programs(BLOCK_COUNT - 1) == 0 || loader->Reads() < 2 + 3 * BLOCK_COUNT + 2)
+        std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(30ms);
+      bus.Unplug(*loader);
+      std::this_thread::sleep_for(30ms);
+    }
+    stop.Request();  // ends the search wait too
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
+  bench.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "no 30 s wait for a removal or an arrival";
+  EXPECT_THAT(out.str(), HasSubstr("\n2 verified, 0 failed\n"));
 }
 
 TEST_F(FlashTest, WaitGivesUpWhenItsTimeRunsOut) {
@@ -404,7 +443,169 @@ TEST_F(FlashTest, StandInNoticeWheneverTheStandInCanReachAController) {
   EXPECT_EQ(err.str(), "wzk6804-flash: stand-in notice\n");
   out.str("");
   EXPECT_EQ(Flash({"--version"}), EXIT_VERIFIED);
-  EXPECT_EQ(out.str(), "wzk6804-flash 9.9, carries firmware V2.23 (the stand-in image)\nstand-in notice\n");
+  const FirmwarePackage& carried = CarriedFirmware();
+  EXPECT_EQ(out.str(), "wzk6804-flash 9.9, carries firmware V2.23 (the stand-in image)\n" +
+                           std::string(carried.imageSha256) + "  image.bin\n" + std::string(carried.tableSha256) +
+                           "  checksums.txt\nstand-in notice\n");
+  // The digests themselves are checked against the carried bytes by
+  // CarriedFirmware.VersionShowsItsDigests, on the built program.
+  const std::regex digest("[0-9a-f]{64}");
+  EXPECT_TRUE(std::regex_match(std::string(carried.imageSha256), digest)) << carried.imageSha256;
+  EXPECT_TRUE(std::regex_match(std::string(carried.tableSha256), digest)) << carried.tableSha256;
+}
+
+TEST_F(FlashTest, PathSelectsOneOfTwo) {
+  auto first = Plug(0x0221, "sim:first");
+  auto second = Plug(0x0221, "sim:second");
+  EXPECT_EQ(Flash({"--path", "sim:second"}), EXIT_VERIFIED);
+  EXPECT_EQ(first->Erases(0), 0);
+  EXPECT_EQ(second->Erases(0), 1);
+  EXPECT_THAT(out.str(), HasSubstr("sim:second: V2.21 -> V2.23"));
+  err.str("");
+  EXPECT_EQ(Flash({"--path", "sim:third"}), EXIT_NOT_FOUND);
+  EXPECT_THAT(err.str(), HasSubstr("no controller found (USB 0079:1836) at sim:third"));
+  out.str("");
+  EXPECT_EQ(Flash({"--list", "--path=sim:first"}), EXIT_VERIFIED);
+  EXPECT_EQ(Lines(out.str()), std::vector<std::string>{"sim:first  loader  V2.21"})
+      << "only the one named, and it is as it was";
+}
+
+TEST_F(FlashTest, RecoveryLineOnStandardErrorAfterEachKindOfEnd) {
+  // Reads from the plan: identification's two, the version request's, three a block.
+  const std::uint64_t finalVersionReply = IDENT + 1 + 3 * BLOCK_COUNT + 1;
+  const struct {
+    const char* name;
+    std::uint32_t version;
+    FaultPlan faults;
+    int code;
+    const char* line;  // nullptr: none
+  } cases[] = {
+      {"failure at block 30", 0x0221, {.failWrites = {EraseWrite(30)}}, EXIT_UPDATE_FAILED,
+       "wzk6804-flash: The controller's firmware is now incomplete: the update ended after 30 of the 56 blocks. "
+       "A complete update finishes it: keep the controller plugged in (or plug it in again) and update again.\n"},
+      {"refused", 0x0300, {}, EXIT_NEWER_REFUSED,
+       "wzk6804-flash: Nothing was written: the controller's firmware is as it was.\n"},
+      {"first erase fails", 0x0221, {.failWrites = {EraseWrite(0)}}, EXIT_UPDATE_FAILED,
+       "wzk6804-flash: Nothing was written: the controller's firmware is as it was.\n"},
+      {"final version reply lost", 0x0221, {.timeoutReads = {finalVersionReply}}, EXIT_VERIFIED,
+       "wzk6804-flash: The controller did not report its new version, but every block was written and verified.\n"},
+      {"clean success", 0x0221, {}, EXIT_VERIFIED, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig t;
+    t.Plug(c.version)->SetFaults(c.faults);
+    EXPECT_EQ(t.Flash({}), c.code);
+    if (c.line) {
+      EXPECT_THAT(t.err.str(), ::testing::EndsWith(c.line));
+    } else {
+      EXPECT_EQ(t.err.str(), "");
+    }
+  }
+}
+
+// Every line of standard output is one JSON object with "event"; returns them.
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> events;
+  for (const std::string& line : Lines(text)) {
+    const auto event = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_FALSE(event.is_discarded()) << "not JSON: " << line;
+    if (event.is_discarded()) continue;
+    EXPECT_TRUE(event.is_object() && event.contains("event")) << line;
+    events.push_back(event);
+  }
+  return events;
+}
+
+std::vector<nlohmann::json> OfKind(const std::vector<nlohmann::json>& events, const std::string& kind) {
+  std::vector<nlohmann::json> out;
+  for (const auto& e : events)
+    if (e.value("event", "") == kind) out.push_back(e);
+  return out;
+}
+
+TEST_F(FlashTest, JsonLinesForEveryModeAndNothingElseOnStandardOutput) {
+  const struct {
+    const char* name;
+    std::function<void(Rig&)> setUp;
+    std::vector<std::string> args;
+    int code;
+    std::function<void(const std::vector<nlohmann::json>&)> check;
+  } cases[] = {
+      {"success", [](Rig& t) { t.Plug(0x0221); }, {"--json"}, EXIT_VERIFIED,
+       [](const std::vector<nlohmann::json>& events) {
+         ASSERT_EQ(OfKind(events, "found").size(), 1u);
+         EXPECT_EQ(OfKind(events, "found")[0]["version"], "V2.21");
+         const auto progress = OfKind(events, "progress");
+         ASSERT_EQ(progress.size(), 56u);
+         EXPECT_EQ(progress.back()["block"], 56);
+         const auto outcome = OfKind(events, "outcome");
+         ASSERT_EQ(outcome.size(), 1u);
+         EXPECT_EQ(outcome[0]["path"], "sim:wzk6804-loader");
+         EXPECT_EQ(outcome[0]["verified"], true);
+         EXPECT_EQ(outcome[0]["step"], "verified");
+         EXPECT_EQ(outcome[0]["text"], "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223");
+         EXPECT_EQ(outcome[0]["versionBefore"], "V2.21");
+         EXPECT_EQ(outcome[0]["versionAfter"], "V2.23");
+         EXPECT_EQ(outcome[0]["newVersionReported"], true);
+         EXPECT_EQ(outcome[0]["block"], 56);
+         EXPECT_EQ(outcome[0]["checksum"], "0x0035C446");
+         EXPECT_TRUE(outcome[0]["seconds"].is_number());
+         EXPECT_EQ(outcome[0]["exitCode"], 0);
+         EXPECT_EQ(outcome[0]["recovery"], "");
+       }},
+      {"failure", [](Rig& t) { t.Plug(0x0221)->SetFaults({.timeoutReads = {ChecksumReply(30)}}); }, {"--json"},
+       EXIT_UPDATE_FAILED,
+       [](const std::vector<nlohmann::json>& events) {
+         const auto outcome = OfKind(events, "outcome");
+         ASSERT_EQ(outcome.size(), 1u);
+         EXPECT_EQ(outcome[0]["verified"], false);
+         EXPECT_EQ(outcome[0]["step"], "checksum-unanswered");
+         EXPECT_EQ(outcome[0]["text"], "Checksum error!");
+         EXPECT_EQ(outcome[0]["block"], 30);
+         EXPECT_EQ(outcome[0]["exitCode"], 1);
+         EXPECT_THAT(outcome[0]["recovery"].get<std::string>(), HasSubstr("after 30 of the 56 blocks"));
+       }},
+      {"refusal", [](Rig& t) { t.Plug(0x0300); }, {"--json"}, EXIT_NEWER_REFUSED,
+       [](const std::vector<nlohmann::json>& events) {
+         const auto outcome = OfKind(events, "outcome");
+         ASSERT_EQ(outcome.size(), 1u);
+         EXPECT_EQ(outcome[0]["step"], "version-guard");
+         EXPECT_EQ(outcome[0]["versionBefore"], "V3.00");
+         EXPECT_EQ(outcome[0]["exitCode"], 5);
+         EXPECT_EQ(outcome[0]["recovery"], "Nothing was written: the controller's firmware is as it was.");
+       }},
+      {"no controller", [](Rig&) {}, {"--json"}, EXIT_NOT_FOUND,
+       [](const std::vector<nlohmann::json>& events) { EXPECT_EQ(OfKind(events, "not-found").size(), 1u); }},
+      {"list", [](Rig& t) {
+         t.Plug(0x0221, "sim:loader");
+         t.Plug<SimOtherFirmware>("sim:other");
+       },
+       {"--list", "--json"}, EXIT_VERIFIED,
+       [](const std::vector<nlohmann::json>& events) {
+         const auto listed = OfKind(events, "listed");
+         ASSERT_EQ(listed.size(), 2u);
+         EXPECT_EQ(listed[0]["path"], "sim:loader");
+         EXPECT_EQ(listed[0]["loader"], true);
+         EXPECT_EQ(listed[0]["version"], "V2.21");
+         EXPECT_EQ(listed[1]["loader"], false);
+         EXPECT_TRUE(listed[1]["version"].is_null());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig t;
+    c.setUp(t);
+    EXPECT_EQ(t.Flash(c.args), c.code);
+    const auto events = JsonLines(t.out.str());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["event"], "exit") << "the last line";
+    EXPECT_EQ(events.back()["exitCode"], c.code);
+    c.check(events);
+    if (c.code != EXIT_VERIFIED) {
+      EXPECT_NE(t.err.str(), "") << "the error is on standard error too";
+    }
+  }
 }
 
 TEST(FlashOptions, ParsesLikeAUnixCommand) {
@@ -425,6 +626,20 @@ TEST(FlashOptions, ParsesLikeAUnixCommand) {
       {{"--log"}, "--log needs a file", nullptr},
       {{"--list", "--repeat"}, "--list and --repeat cannot be used together", nullptr},
       {{"-x"}, "unknown option '-x'", nullptr},
+      {{"-fq"}, nullptr, [](const FlashOptions& o) { return o.force && o.quiet; }},
+      {{"--wait", "30"}, nullptr, [](const FlashOptions& o) { return o.wait && o.waitSeconds == 30; }},
+      {{"-w", "2"}, nullptr, [](const FlashOptions& o) { return o.wait && o.waitSeconds == 2; }},
+      {{"--wait", "now"}, "unexpected argument 'now'", nullptr},
+      {{"--", "--force"}, "unexpected argument '--force'", nullptr},
+      {{"--force=yes"}, "unknown option '--force'", nullptr},
+      {{"-fx"}, "unknown option '-x'", nullptr},
+      {{"--log="}, "--log needs a file", nullptr},
+      {{"--all", "--json"}, nullptr, [](const FlashOptions& o) { return o.all && o.json && !o.path; }},
+      {{"--path", "/dev/hidraw3", "--list"}, nullptr,
+       [](const FlashOptions& o) { return o.path == "/dev/hidraw3" && o.list; }},
+      {{"--path"}, "--path needs a controller's path (see --list)", nullptr},
+      {{"--all", "--path=/dev/hidraw3"}, "--all updates every controller, --path one of them: choose one", nullptr},
+      {{"--list", "--all"}, "--list already shows every controller; --all is for an update", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -442,8 +657,9 @@ TEST(FlashOptions, ParsesLikeAUnixCommand) {
 
 TEST(FlashOptions, HelpDocumentsEveryOptionAndExitCode) {
   const std::string usage = FlashUsage();
-  for (const char* text : {"--force", "--wait[=SECONDS]", "--list", "--repeat", "--demo", "--log FILE", "--quiet",
-                           "--version", "--help", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ", "\n  5  "})
+  for (const char* text : {"--force", "--wait[=SECONDS]", "--list", "--all", "--path PATH", "--json", "--repeat",
+                           "--demo", "--log FILE", "--quiet", "--version", "--help", "\n  0  ", "\n  1  ", "\n  2  ",
+                           "\n  3  ", "\n  4  ", "\n  5  "})
     EXPECT_THAT(usage, HasSubstr(text));
 }
 

@@ -207,5 +207,12 @@ TEST(LinuxHidBus, OpenOfAPathThatIsNotThereFails) {
   }
 }
 
+TEST(LinuxHidBus, WatchesNothingWhereUdevIsNotRunning) {
+  if (UdevRunning()) GTEST_SKIP() << "udevd runs on this machine";
+  LinuxHidBus bus;
+  EXPECT_FALSE(bus.Watch([](HidEvent) {})) << "the clock alone paces the monitor here";
+  bus.StopWatching();
+}
+
 }  // namespace
 }  // namespace wzk

@@ -220,6 +220,44 @@ TEST_F(AppTest, WritingOverNewerFirmwareNeedsShiftAtTheClick) {
   }
 }
 
+TEST_F(AppTest, AfterARunTheLineUnderTheControlsSaysWhatStateTheControllerIsIn) {
+  // Counted from the update's first request: its version request, then 19
+  // writes and 3 reads a block. Keep-alives only write, and at most one comes
+  // between setting the plan and the click; the failing write is in the
+  // middle of block 30's data either way.
+  const struct {
+    const char* name;
+    std::uint32_t version;
+    sim::FaultPlan faults;
+    const char* line;  // "": none
+  } CASES[] = {
+      {"failure at block 30", 0x0221, {.failWrites = {2 + 19 * 30 + 8}},
+       "The controller's firmware is now incomplete: the update ended after 30 of the 56 blocks. A complete update "
+       "finishes it: keep the controller plugged in (or plug it in again) and update again."},
+      {"refused: newer firmware", 0x0300, {}, "Nothing was written: the controller's firmware is as it was."},
+      {"final version reply lost", 0x0221, {.timeoutReads = {1 + 3 * 56 + 1}},
+       "The controller did not report its new version, but every block was written and verified."},
+      {"clean success", 0x0221, {}, ""},
+  };
+  const std::string notice = "A line about this program.";
+  Start(FAST, notice);
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.name);
+    auto loader = PlugLoader(c.version);
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+    loader->SetFaults(c.faults);
+    platform.Click(ID_UPDATE_BUTTON);
+    ASSERT_TRUE(platform.WaitUntil([&] { return platform.MessageShowing(); }, 10s));
+    platform.DismissMessage();
+    ASSERT_TRUE(WaitMain([&](const WindowSnapshot& s) { return s.notice != notice || std::string(c.line).empty(); }));
+    EXPECT_EQ(Main().notice, std::string(c.line).empty() ? notice : notice + "\n" + c.line);
+    bus.Unplug(*loader);
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return !s.enabled.at(ID_UPDATE_BUTTON); }));
+    EXPECT_EQ(Main().notice, std::string(c.line).empty() ? notice : notice + "\n" + c.line)
+        << "the line stays until the next run starts";
+  }
+}
+
 TEST_F(AppTest, KeepAlivesResumeWithinAWaitAfterAnUpdateTheMonitorWasSearchingThrough) {
   // The real waits: the monitor searches once a second and keeps alive every 200 ms.
   Start({.monitor = {.searchWait = 1000ms, .keepAliveWait = 200ms}, .handOverWait = 10ms, .closePoll = 5ms});

@@ -1,7 +1,9 @@
-// The Qt windows themselves, offscreen: the application and its dialogs on
-// QtPlatform with the simulated controller behind the link, driven through
-// the window system's own input path (so modality and input discarding are
-// the real ones).
+// The Qt windows themselves: the application and its dialogs on QtPlatform
+// with the simulated controller behind the link, driven through the window
+// system's own input path (so modality and input discarding are the real
+// ones). The same tests run on Qt's offscreen platform, under Xvfb and under
+// weston (a Wayland compositor), each server started by the test program
+// itself (support/display_server.h; WZK_TEST_DISPLAY chooses).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -19,17 +21,21 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/display_server.h"
 #include "support/qt_script.h"
 #include "support/window_test_timings.h"
+#include "ui/qt/desktop_application.h"
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_dialog_window.h"
@@ -97,13 +103,22 @@ class QtWindowTest : public ::testing::Test {
     static int argc = 1;
     static char name[] = "qt_window_tests";
     static char* argv[] = {name, nullptr};
+    s_display = wzk::testing::DisplayServer::FromEnvironment(s_displayError).release();
+    if (!s_displayError.empty()) return;  // each test fails, saying why
+    qt::PrepareDesktopApplication(qt::DESKTOP_ENTRY);  // as wzk6804-update does
     s_app = new QApplication(argc, argv);
     testing::UsePlainStyle();
   }
   static void TearDownTestSuite() {
     delete s_app;
     s_app = nullptr;
+    delete s_display;  // after the application: its connection goes first
+    s_display = nullptr;
   }
+  void SetUp() override { ASSERT_TRUE(s_displayError.empty()) << s_displayError; }
+  static bool Under(wzk::testing::DisplayServer::Kind kind) { return s_display && s_display->Which() == kind; }
+  static bool UnderWeston() { return Under(wzk::testing::DisplayServer::Kind::WESTON); }
+  static bool UnderXvfb() { return Under(wzk::testing::DisplayServer::Kind::XVFB); }
 
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
     auto loader = std::make_shared<SimLoader>(version);
@@ -134,6 +149,8 @@ class QtWindowTest : public ::testing::Test {
   }
 
   static QApplication* s_app;
+  static wzk::testing::DisplayServer* s_display;  // none offscreen
+  static std::string s_displayError;
   SimBus bus;
   FastReads fastReads{bus};  // what the application is given
   HidBus* appBus = nullptr;  // another bus in its place, when a test wants one
@@ -141,12 +158,22 @@ class QtWindowTest : public ::testing::Test {
   QtPlatform platform;
 };
 QApplication* QtWindowTest::s_app = nullptr;
+wzk::testing::DisplayServer* QtWindowTest::s_display = nullptr;
+std::string QtWindowTest::s_displayError;
 
 TEST_F(QtWindowTest, StartsEmptyWithTheCarriedVersionInATemplateSizedWindow) {
   QtScript script;
   script.Then("the main window", [] { return Main() && Field(ID_FILE_VERSION_FIELD) == "V2.23"; });
+  // Exposed once the display server has mapped it and asked for its contents.
+  script.Then("shown by the display server", [] { return Main()->windowHandle()->isExposed(); });
   script.Do("look", [] {
     QWidget* m = Main();
+    EXPECT_EQ(m->windowTitle(), MAIN_TITLE);
+    if (UnderXvfb()) {
+      EXPECT_NE(wzk::testing::DisplayServer::XProperty(m->winId(), "_NET_WM_NAME").find("\"wzk6804 firmware update\""),
+                std::string::npos)
+          << "the caption, as the X server holds it";
+    }
     EXPECT_EQ(Field(ID_DEVICE_FIELD), "");
     EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "");
     EXPECT_FALSE(UpdateButton()->isEnabled());
@@ -223,6 +250,28 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
     Bar()->installEventFilter(&spy);
     Later([] { ClickAt(UpdateButton()); });
   });
+  // The outcome's box is modal over the window: the window is its parent,
+  // as the display server is told too, and a click on Update goes nowhere.
+  script.Then("the message box, modal over the window", [&] {
+    QMessageBox* box = ShownMessageBox();
+    if (!box) return false;
+    EXPECT_TRUE(box->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), box);
+    EXPECT_EQ(box->windowHandle()->transientParent(), Main()->windowHandle());
+    if (UnderWeston()) {
+      EXPECT_NE(s_display->ProtocolLog().find(".set_parent(xdg_toplevel@"), std::string::npos)
+          << "the compositor was told the box's parent";
+    }
+    if (UnderXvfb()) {
+      std::ostringstream parent;
+      parent << "window id # 0x" << std::hex << Main()->winId();
+      EXPECT_NE(wzk::testing::DisplayServer::XProperty(box->winId(), "WM_TRANSIENT_FOR").find(parent.str()),
+                std::string::npos)
+          << "the X server holds the window as the box's parent";
+    }
+    ClickAt(UpdateButton());
+    return true;
+  }, 10s);
   AnswerMessage(script, messages);
   script.Do("after the run", [&] {
     Bar()->removeEventFilter(&spy);
@@ -417,6 +466,7 @@ TEST_F(QtWindowTest, ClosingEscAndEnterEndWhileTheMonitorRuns) {
 // A refresh paints again only what changed, a bar only where it grew: what
 // the screen shows after each refresh is what painting the whole window shows.
 TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
+  if (UnderWeston()) GTEST_SKIP() << "a Wayland compositor shows no client what is on its screen";
   auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
   QWidget* main = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -467,6 +517,7 @@ TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
 // what the screen shows after each step is still what a whole repaint shows,
 // and the box is painted again where the bar lets it show through.
 TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
+  if (UnderWeston()) GTEST_SKIP() << "a Wayland compositor shows no client what is on its screen";
   auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
   QWidget* main = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -558,6 +609,9 @@ TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
 // Enter presses the focused Update button, as the dialog manager does, and
 // the window stays; Esc still ends the window from there.
 TEST_F(QtWindowTest, EnterOnTheFocusedUpdateButtonRunsTheUpdateAndEscStillEnds) {
+  // Weston's headless backend has no keyboard: no window ever gets the
+  // keyboard focus there, so Tab and Enter have no button to go to.
+  if (UnderWeston()) GTEST_SKIP() << "no keyboard, so no keyboard focus, under a headless compositor";
   std::vector<Message> messages;
   std::shared_ptr<SimLoader> loader;
   QtScript script;
@@ -661,6 +715,24 @@ TEST_F(QtWindowTest, PostedChangesArriveInOrderAndDieWithTheirWindow) {
   window.reset();
   QCoreApplication::processEvents();
   EXPECT_EQ(late, 0);
+}
+
+// The desktop finds the program's entry, and with it the icon and name the
+// dock shows, by the application id: the entry's file name without
+// ".desktop". Under weston, what the compositor was sent.
+TEST_F(QtWindowTest, TheApplicationIdIsTheDesktopEntrysName) {
+  const std::string entry = std::filesystem::path(WZK_DESKTOP_ENTRY_FILE).stem().string();
+  ASSERT_TRUE(std::filesystem::exists(WZK_DESKTOP_ENTRY_FILE));
+  EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), entry);
+  QtScript script;
+  script.Then("shown by the display server", [] { return Main() && Main()->windowHandle()->isExposed(); });
+  script.Do("what the compositor was told", [&] {
+    if (!UnderWeston()) return;
+    const std::string log = s_display->ProtocolLog();
+    EXPECT_NE(log.find(".set_app_id(\"" + entry + "\")"), std::string::npos) << log;
+    EXPECT_NE(log.find(".set_title(\"wzk6804 firmware update\")"), std::string::npos);
+  });
+  EXPECT_TRUE(RunApp(script));
 }
 
 TEST(QtDialogUnits, TemplateUnitsFollowTheFontsBaseUnits) {

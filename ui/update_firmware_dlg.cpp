@@ -71,17 +71,29 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
   std::unique_lock turn(m_linkTurn, std::defer_lock);
   while (!turn.try_lock()) Window().Wait(TURN_POLL);
   if (m_link.FindDevice()) {
+    ShowRecovery("");  // the last run's line goes as this one starts
+    UpdateOutcome outcome;
     if (m_runLog) {
       RecordedRun recorded(*this, m_runGuard, *m_runLog, PROGRAM_NAME, m_link.Path());
-      RunUpdate(m_link, m_package, recorded, m_run, &recorded);
+      outcome = RunUpdate(m_link, m_package, recorded, m_run, &recorded);
     } else {
-      RunUpdate(m_link, m_package, *this, m_run, m_runGuard);
+      outcome = RunUpdate(m_link, m_package, *this, m_run, m_runGuard);
     }
+    ShowRecovery(RecoveryText(outcome));
   }
   turn.unlock();
   m_bBusy = false;
   UpdateEnded();
   m_inUpdate = false;
+}
+
+void CUpdateFirmwareDlg::ShowRecovery(const std::string& text) {
+  if (text == m_recovery) return;
+  m_recovery = text;
+  // Under the fixed notice, in the same place under the controls.
+  std::string lines = m_notice;
+  if (!lines.empty() && !text.empty()) lines += '\n';
+  Window().SetFixedNotice(lines + text);
 }
 
 void CUpdateFirmwareDlg::StepProgress() {

@@ -62,6 +62,9 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
 
  private:
   void StopMonitorAndEnd(int result);
+  // The line under the controls that says what the last run left the
+  // controller in (update/update_outcome.h); "" for none.
+  void ShowRecovery(const std::string& text);
   void StopMonitor();
   void StepProgress();
 
@@ -76,6 +79,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   bool m_inUpdate = false;
   int m_barDone = 0;  // the run's steps the bar has been stepped through
   std::string m_notice;
+  std::string m_recovery;
 };
 
 }  // namespace wzk::ui

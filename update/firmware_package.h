@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "device/report.h"
 
@@ -18,6 +19,11 @@ inline constexpr std::uint32_t FILE_VERSION = 0x0223;
 struct FirmwarePackage {
   std::span<const std::uint8_t, IMAGE_SIZE> image;
   std::span<const std::uint32_t, BLOCK_COUNT> expected;  // what the controller reports per block
+  // SHA-256 of the two files the build was given, image.bin and checksums.txt
+  // byte for byte as they stood (64 lower-case hexadecimal digits each): what
+  // an owner compares with the digests the firmware's maker publishes.
+  std::string_view imageSha256;
+  std::string_view tableSha256;
 
   // The 64 bytes of data report `chunk` (0-15) of `block` (0-55).
   std::span<const std::uint8_t, CHUNK_SIZE> Chunk(std::uint32_t block, std::uint32_t chunk) const {

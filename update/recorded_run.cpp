@@ -27,6 +27,7 @@ void RecordedRun::ShowOutcome(const UpdateOutcome& outcome) {
     m_record.outcome = OutcomeText(outcome);
     m_record.blockReached = outcome.blockReached;
     m_record.checksumTotal = outcome.checksumTotal;
+    m_record.ended = outcome;
     m_record.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - m_start);
     m_log.Append(m_record);

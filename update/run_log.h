@@ -10,6 +10,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "update/update_outcome.h"
 
 namespace wzk {
 
@@ -23,6 +26,7 @@ struct RunRecord {
   unsigned blockReached = 0;      // 0-56: the block being written when the run ended, 56 when all were
   std::uint32_t checksumTotal = 0;
   std::chrono::milliseconds duration{0};
+  UpdateOutcome ended{};          // how the run ended, for logs that keep more than the line
 };
 
 // ISO 8601 local time with the offset from UTC: 2026-12-16T14:05:03+01:00.
@@ -36,6 +40,18 @@ class RunLog {
  public:
   virtual ~RunLog() = default;
   virtual void Append(const RunRecord& record) = 0;
+};
+
+// Several logs as one: each record goes to every one, in order.
+class RunLogs : public RunLog {
+ public:
+  void Add(RunLog& log) { m_logs.push_back(&log); }
+  void Append(const RunRecord& record) override {
+    for (RunLog* log : m_logs) log->Append(record);
+  }
+
+ private:
+  std::vector<RunLog*> m_logs;
 };
 
 // Past this size the file is renamed to "<path>.1" (replacing an older one)

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "device/report.h"
+
 namespace wzk {
 
 const StepMessage& MessageOf(UpdateStep step) {
@@ -9,6 +11,22 @@ const StepMessage& MessageOf(UpdateStep step) {
                     sizeof STEP_MESSAGES / sizeof STEP_MESSAGES[0],
                 "one message row per step");
   return STEP_MESSAGES[static_cast<std::size_t>(step)];
+}
+
+const char* StepName(UpdateStep step) {
+  switch (step) {
+    case UpdateStep::VERIFIED: return "verified";
+    case UpdateStep::VERSION_READ: return "version-read";
+    case UpdateStep::VERSION_GUARD: return "version-guard";
+    case UpdateStep::ERASE: return "erase";
+    case UpdateStep::DATA: return "data";
+    case UpdateStep::WRITE: return "write";
+    case UpdateStep::CHECKSUM_READ: return "checksum-read";
+    case UpdateStep::CHECKSUM_UNANSWERED: return "checksum-unanswered";
+    case UpdateStep::CHECKSUM_MISMATCH: return "checksum-mismatch";
+    case UpdateStep::FINAL_VERSION: return "final-version";
+  }
+  return "unknown";
 }
 
 bool UpdateOutcome::FlashTouched() const {
@@ -27,6 +45,21 @@ std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release) {
   char text[80];
   std::snprintf(text, sizeof text, MessageOf(UpdateStep::VERIFIED).text, static_cast<unsigned>(checksumTotal),
                 static_cast<unsigned>(release));
+  return text;
+}
+
+std::string RecoveryText(const UpdateOutcome& outcome) {
+  if (outcome.Verified()) {
+    if (outcome.newVersionReported) return "";
+    return "The controller did not report its new version, but every block was written and verified.";
+  }
+  if (!outcome.FlashTouched()) return "Nothing was written: the controller's firmware is as it was.";
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "The controller's firmware is now incomplete: the update ended after %u of the %u blocks. "
+                "A complete update finishes it: keep the controller plugged in (or plug it in again) and "
+                "update again.",
+                outcome.blockReached, static_cast<unsigned>(BLOCK_COUNT));
   return text;
 }
 

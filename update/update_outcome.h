@@ -45,6 +45,8 @@ inline constexpr StepMessage STEP_MESSAGES[] = {
 };
 
 const StepMessage& MessageOf(UpdateStep step);
+// A short name of the step for scripts and log fields: "verified", "checksum-mismatch", ...
+const char* StepName(UpdateStep step);
 
 struct UpdateOutcome {
   UpdateStep step = UpdateStep::VERSION_READ;
@@ -63,6 +65,14 @@ struct UpdateOutcome {
 // The message box's text and caption for an outcome.
 std::string OutcomeText(const UpdateOutcome& outcome);
 inline const char* OutcomeCaption(const UpdateOutcome& outcome) { return MessageOf(outcome.step).caption; }
+
+// What the owner is to do about the controller now, said under the window's
+// controls, on the command line's standard error and in its JSON outcome:
+// after a failure once flash was erased, that the firmware is incomplete and a
+// complete update finishes it; after one before, that nothing was written;
+// after a verified update whose new version went unreported, that the blocks
+// were verified. "" after a clean success.
+std::string RecoveryText(const UpdateOutcome& outcome);
 
 // "Update and Verify OK!\nCheckSum:0x%08X\nRelease:0x%04X"
 std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release);

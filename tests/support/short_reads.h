@@ -46,6 +46,8 @@ class ShortReads : public HidBus {
       return take(path, shortened);
     });
   }
+  bool Watch(HidEventHandler onEvent) override { return m_bus.Watch(std::move(onEvent)); }
+  void StopWatching() override { m_bus.StopWatching(); }
 
  private:
   HidBus& m_bus;

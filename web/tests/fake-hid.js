@@ -18,7 +18,7 @@
   const u32 = (r, at) => (r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24) >>> 0;
 
   const hid = new EventTarget();
-  const state = { granted: [], requests: [] };
+  const state = { granted: [], requests: [], listings: 0 };
 
   class FakeDevice extends EventTarget {
     constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0, silent = false } = {}) {
@@ -126,7 +126,10 @@
     }
   }
 
-  hid.getDevices = async () => state.granted.filter((d) => d.connected);
+  hid.getDevices = async () => {
+    state.listings++;  // one per search of the page's bus
+    return state.granted.filter((d) => d.connected);
+  };
   hid.requestDevice = async (options) => {
     state.requests.push(JSON.parse(JSON.stringify(options)));
     // The chooser: the user picks the first offered device that the filter matches.

@@ -148,6 +148,51 @@ test('connect: the chooser is asked for the controller only, and a replugged one
   assert.equal(await page.evaluate(() => window.__fakeHid.state.requests.length), 1);
 });
 
+// Both in the page, to the millisecond: the plug just after a search of the
+// page's bus, the pull just after a keep-alive, so that the clock alone would
+// need its whole wait (1,000 ms and 200 ms) to see either.
+test('device events: a connect is searched for at once, a disconnect clears the window at once', async () => {
+  const page = await openPage('index.html');
+  await page.waitForSelector('body[data-window-shown="yes"]');
+  const plugToShown = await page.evaluate((field) => new Promise((resolve) => {
+    const hid = window.__fakeHid;
+    const before = hid.state.listings;
+    const plugAfterASearch = () => {
+      if (hid.state.listings === before) { setTimeout(plugAfterASearch, 1); return; }
+      hid.plug({ version: 0x0221 });
+      const start = performance.now();
+      const look = () => document.querySelector(field).value === 'wzk6804'
+        ? resolve(performance.now() - start) : setTimeout(look, 1);
+      look();
+    };
+    plugAfterASearch();
+  }), control(ID.DEVICE));
+  assert.ok(plugToShown < 600, `shown ${plugToShown.toFixed(0)} ms after the plug`);
+  assert.equal(await page.evaluate(() => window.__fakeHid.first().misuse.length), 0);
+
+  const pullToCleared = await page.evaluate((field) => new Promise((resolve) => {
+    const device = window.__fakeHid.first();
+    const from = device.log.length;
+    const pullAfterAKeepAlive = () => {
+      if (!device.log.slice(from).some((l) => l.report[1] === 0xA5 && l.report[2] === 0xE2)) {
+        setTimeout(pullAfterAKeepAlive, 1);
+        return;
+      }
+      window.__fakeHid.unplug(device);
+      const start = performance.now();
+      const look = () => document.querySelector(field).value === ''
+        ? resolve(performance.now() - start) : setTimeout(look, 1);
+      look();
+    };
+    pullAfterAKeepAlive();
+  }), control(ID.DEVICE));
+  assert.ok(pullToCleared < 150, `cleared ${pullToCleared.toFixed(0)} ms after the pull`);
+  await waitValue(page, ID.DEVICE_VERSION, '', 1000);
+  assert.equal(await enabled(page, ID.UPDATE), false);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('a complete update over WebHID: every report 64 bytes with report ID 0, the flash is the image', async () => {
   const page = await openPage('index.html');
   await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));

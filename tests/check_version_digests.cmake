@@ -1,0 +1,68 @@
+# wzk6804-flash --version prints the SHA-256 of the image and of the checksum
+# table it carries, and its manual page shows the same two. Checked here
+# against digests of our own: of the bytes the program has linked in (written
+# out by carried_firmware_dump, linked with the same firmware library) and of
+# the folder's checksums.txt, whose entries must be the carried table's.
+#
+#   cmake -DFLASH=<wzk6804-flash> -DDUMP=<carried_firmware_dump> -DFOLDER=<firmware folder>
+#         -DMANPAGE=<configured wzk6804-flash.1> -DWORK=<scratch folder> -P check_version_digests.cmake
+foreach(var IN ITEMS FLASH DUMP FOLDER MANPAGE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "check_version_digests: give -D${var}=...")
+  endif()
+endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Firmware.cmake)
+
+execute_process(COMMAND ${FLASH} --version RESULT_VARIABLE rc OUTPUT_VARIABLE version ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "wzk6804-flash --version exited ${rc}: ${version}${err}")
+endif()
+message(STATUS "wzk6804-flash --version:\n${version}")
+foreach(file IN ITEMS image.bin checksums.txt)
+  string(REPLACE "." "\\." name "${file}")
+  if(NOT version MATCHES "(^|\n)([0-9a-f]+)  ${name}\n")
+    message(FATAL_ERROR "--version shows no digest line for ${file}")
+  endif()
+  set(shown_${file} ${CMAKE_MATCH_2})
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${DUMP} ${WORK}/image.bin ${WORK}/table.txt RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "carried_firmware_dump exited ${rc}")
+endif()
+
+set(faults "")
+file(SHA256 ${WORK}/image.bin carried_image)
+if(NOT shown_image.bin STREQUAL carried_image)
+  string(APPEND faults "  --version shows ${shown_image.bin} for image.bin; the carried image's SHA-256 is ${carried_image}\n")
+endif()
+file(SHA256 ${FOLDER}/checksums.txt given_table)
+if(NOT shown_checksums.txt STREQUAL given_table)
+  string(APPEND faults "  --version shows ${shown_checksums.txt} for checksums.txt; the folder's file's SHA-256 is ${given_table}\n")
+endif()
+# The table the digest names is the one carried: entry for entry.
+wzk_read_firmware(${FOLDER} unused entries)
+string(REGEX REPLACE "u,$" "" entries "${entries}")
+string(REPLACE "u," ";" entries "${entries}")
+file(STRINGS ${WORK}/table.txt carried_entries)
+foreach(given carried IN ZIP_LISTS entries carried_entries)
+  math(EXPR given "${given}")
+  math(EXPR carried "${carried}")
+  if(NOT given EQUAL carried)
+    string(APPEND faults "  the carried table differs from ${FOLDER}/checksums.txt\n")
+    break()
+  endif()
+endforeach()
+file(READ ${MANPAGE} page)
+foreach(digest IN ITEMS ${carried_image} ${given_table})
+  string(FIND "${page}" "${digest}" at)
+  if(at EQUAL -1)
+    string(APPEND faults "  the manual page ${MANPAGE} does not show ${digest}\n")
+  endif()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "the digests are not the carried firmware's:\n${faults}")
+endif()
+message(STATUS "both digests are the carried firmware's, in --version and the manual page")
