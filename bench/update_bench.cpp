@@ -30,7 +30,7 @@ class SilentView : public UpdateView {
   void SetProgressPos(int) override {}
   void StepProgress() override {}
   void SetDeviceVersionText(const std::string&) override {}
-  void ShowMessage(const std::string& text, const std::string&) override { ok = text.rfind("Update and", 0) == 0; }
+  void ShowOutcome(const UpdateOutcome& outcome) override { ok = outcome.Verified(); }
   bool ShiftDownAtClick() override { return false; }
   bool ok = false;
 };

@@ -53,24 +53,20 @@ class ProgressView : public UpdateView {
     Draw();
   }
   void SetDeviceVersionText(const std::string&) override {}
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowOutcome(const UpdateOutcome& outcome) override {
     if (m_lineOpen) *m_c.out << '\n';
     m_lineOpen = false;
-    m_outcome = text;
-    m_verified = caption == CAPTION_OK;
-    if (m_verified) {
+    const std::string text = OutcomeText(outcome);
+    if (outcome.Verified()) {
       if (!m_o.quiet) *m_c.out << text << '\n' << std::flush;
     } else {
       *m_c.err << FLASH_PROGRAM << ": " << text << '\n';
-      if (text == MSG_VERSION_TOO_HIGH)
+      if (outcome.step == UpdateStep::VERSION_GUARD)
         *m_c.err << FLASH_PROGRAM << ": --force writes the carried image over it\n";
       m_c.err->flush();
     }
   }
   bool ShiftDownAtClick() override { return m_o.force; }
-
-  const std::string& Outcome() const { return m_outcome; }
-  bool Verified() const { return m_verified; }
 
  private:
   void Draw() {
@@ -100,8 +96,6 @@ class ProgressView : public UpdateView {
   unsigned m_steps = 0;
   unsigned m_printed = 0;
   bool m_lineOpen = false;
-  std::string m_outcome;
-  bool m_verified = false;
 };
 
 class NoLog : public RunLog {
@@ -176,19 +170,22 @@ class Command {
   }
 
   // One update of the identified controller the link holds.
-  int Flash(DeviceLink& link, std::string& outcome) {
+  UpdateOutcome Flash(DeviceLink& link) {
     ProgressView view(m_c, m_o);
     UpdateRun run;
     if (m_c.runGuard) m_c.runGuard->Hold();
-    bool verified = false;
+    UpdateOutcome outcome;
     {
-      RecordedRun recorded(view, nullptr, *m_log, FLASH_PROGRAM, link.Path(), run);
-      verified = RunUpdate(link, *m_c.package, recorded, run, &recorded);
+      RecordedRun recorded(view, nullptr, *m_log, FLASH_PROGRAM, link.Path());
+      outcome = RunUpdate(link, *m_c.package, recorded, run, &recorded);
     }
     if (m_c.runGuard) m_c.runGuard->Release();
-    outcome = view.Outcome();
-    if (verified) return EXIT_VERIFIED;
-    return outcome == MSG_VERSION_TOO_HIGH ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
+    return outcome;
+  }
+
+  static int ExitCode(const UpdateOutcome& outcome) {
+    if (outcome.Verified()) return EXIT_VERIFIED;
+    return outcome.step == UpdateStep::VERSION_GUARD ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
   }
 
   int Single(DeviceLink& link) {
@@ -203,8 +200,7 @@ class Command {
       return EXIT_NOT_LOADER;
     }
     Say(link.Path() + ": " + VersionText(g_deviceVersion) + " -> " + VersionText(FILE_VERSION));
-    std::string outcome;
-    return Flash(link, outcome);
+    return ExitCode(Flash(link));
   }
 
   int Repeat(DeviceLink& link) {
@@ -224,11 +220,10 @@ class Command {
         const std::uint32_t before = g_deviceVersion;
         Say(path + ": " + VersionText(before) + " -> " + VersionText(FILE_VERSION));
         const Clock::time_point start = Clock::now();
-        std::string outcome;
-        const int code = Flash(link, outcome);
-        (code == EXIT_VERIFIED ? verified : failed) += 1;
+        const UpdateOutcome outcome = Flash(link);
+        (outcome.Verified() ? verified : failed) += 1;
         line = path + "  " + VersionText(before) + " -> " + VersionText(FILE_VERSION) + "  " +
-               OneLine(outcome) + "  " + Seconds(Clock::now() - start);
+               OneLine(OutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
       }
       *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;

@@ -19,6 +19,8 @@ struct FlashOptions {
   bool version = false;
   bool help = false;
   std::optional<std::string> logFile;
+
+  bool operator==(const FlashOptions&) const = default;
 };
 
 // The options, or nullopt with `error` saying what is wrong with them.

@@ -1,6 +1,7 @@
 #pragma once
 // The open controller and the two report buffers every exchange goes through.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,11 @@
 #include "device/report.h"
 
 namespace wzk {
+
+// Bounds one drop of late replies: a device that keeps sending reports must
+// not hold the caller for good. Far more than the one reply a failed read can
+// leave behind, and as many as a HID driver's input queue holds by default.
+inline constexpr int LATE_REPLIES_MAX = 64;
 
 // Not thread-safe: the monitor and the Update handler take turns with it.
 class DeviceLink {
@@ -26,11 +32,17 @@ class DeviceLink {
   void Adopt(const std::string& path, std::unique_ptr<HidPort> port);
   // Writes all REPORT_SIZE (65) bytes of the output buffer. False also when no device is held.
   bool WriteReport();
-  // Reads one input report, waiting at most READ_LIMIT. On failure the input
-  // buffer keeps the previous report, and a reply that still comes within one
-  // more READ_LIMIT is thrown away before this returns, so that each later
-  // read answers the request written just before it.
-  bool ReadReport();
+  // Reads one input report, waiting at most `limit`. On failure the input
+  // buffer keeps the previous report, and late replies are thrown away
+  // (DropLateReplies(limit)) before this returns, so that each later read
+  // answers the request written just before it.
+  bool ReadReport(std::chrono::milliseconds limit = READ_LIMIT);
+  // Throws away replies that came after a read had given up on them, so that
+  // none is taken for the answer to a later request: waits at most
+  // `firstWait` for the first, then takes only what has already arrived, at
+  // most LATE_REPLIES_MAX reports. Returns how many were thrown away; 0
+  // also when no device is held.
+  int DropLateReplies(std::chrono::milliseconds firstWait = READ_LIMIT);
   void CloseDevice() { m_port.reset(); }
   bool HoldsDevice() const { return m_port != nullptr; }
   // The interface path of the held device; kept after it is closed.

@@ -1,7 +1,10 @@
 #pragma once
 // The one seam between the program and the operating system's HID support.
-// Each platform provides a HidBus (hidapi on Linux, SetupAPI/HID on Windows);
-// the tests, benchmarks and demos plug the simulated controller in here.
+// Each platform provides a HidBus (hidapi on Linux, SetupAPI/HID on Windows,
+// WebHID on the web page); the tests, benchmarks and demos plug the simulated
+// controller in here. A port only moves reports: how long to wait for one is
+// the caller's, given with every read, and what to do about a reply that came
+// too late is the device link's (device/device_link.h).
 
 #include <chrono>
 #include <cstdint>
@@ -19,7 +22,8 @@ namespace wzk {
 // page, which takes tens of milliseconds on this class of microcontroller, and
 // a HID interrupt endpoint is polled every few ms; 1.5 s leaves more than ten
 // times that margin, yet a controller that hangs is noticed within two seconds
-// instead of freezing the window for good.
+// instead of freezing the window for good. It is the device link's default
+// (DeviceLink::ReadReport); a request that needs another gives its own.
 inline constexpr std::chrono::milliseconds READ_LIMIT{1500};
 
 class HidPort {  // one open HID interface; destroying it closes it
@@ -27,18 +31,11 @@ class HidPort {  // one open HID interface; destroying it closes it
   virtual ~HidPort() = default;
   virtual bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) = 0;
   virtual bool Write(const Report& report) = 0;  // one whole 65-byte output report
-  virtual bool Read(Report& report) = 0;         // one whole input report, waiting at most READ_LIMIT
-  // Throws away replies that came after a read had given up on them, so that
-  // none is taken for the answer to a later request: waits at most the read
-  // limit for the first, then takes only what has already arrived, at most
-  // LATE_REPLIES_MAX reports. Returns how many were thrown away.
-  virtual int DropLateReplies() = 0;
+  // One whole input report, waiting at most `limit` for it; 0 takes only a
+  // report that has already arrived. False on a timeout or an error, with
+  // `report` left as it was.
+  virtual bool Read(Report& report, std::chrono::milliseconds limit) = 0;
 };
-
-// Bounds one drop of late replies: a device that keeps sending reports must
-// not hold the caller for good. Far more than the one reply a failed read can
-// leave behind, and as many as a HID driver's input queue holds by default.
-inline constexpr int LATE_REPLIES_MAX = 64;
 
 // Told of one interface that matched: its path and its open port. Returns
 // true to keep it (moving the port out) and end the search; false goes on to

@@ -23,9 +23,7 @@ struct EnumerationFree {
 
 }  // namespace
 
-HidapiNodes::HidapiNodes(std::chrono::milliseconds readLimit) : m_readLimit(readLimit) {
-  HidapiReady();
-}
+HidapiNodes::HidapiNodes() { HidapiReady(); }
 
 std::vector<ListedInterface> HidapiNodes::List(std::uint16_t vendorId, std::uint16_t productId) {
   std::vector<ListedInterface> listed;
@@ -40,16 +38,14 @@ std::vector<ListedInterface> HidapiNodes::List(std::uint16_t vendorId, std::uint
 std::unique_ptr<HidPort> HidapiNodes::Open(const ListedInterface& listed) {
   hid_device* device = HidapiReady() ? hid_open_path(listed.path.c_str()) : nullptr;
   if (device == nullptr) return nullptr;
-  return std::make_unique<LinuxHidPort>(device, UsbIds{listed.vendorId, listed.productId},
-                                        m_readLimit);
+  return std::make_unique<LinuxHidPort>(device, UsbIds{listed.vendorId, listed.productId});
 }
 
 bool HidapiNodes::Refused(const std::string& path) {
   return access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
 }
 
-LinuxHidBus::LinuxHidBus(std::chrono::milliseconds readLimit)
-    : m_hidapi(std::make_unique<HidapiNodes>(readLimit)), m_nodes(*m_hidapi) {}
+LinuxHidBus::LinuxHidBus() : m_hidapi(std::make_unique<HidapiNodes>()), m_nodes(*m_hidapi) {}
 
 LinuxHidBus::LinuxHidBus(HidrawNodes& nodes) : m_nodes(nodes) {}
 

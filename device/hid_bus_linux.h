@@ -5,7 +5,6 @@
 // security keys beside the controller are never opened, so a search once a
 // second neither wakes them from USB suspend nor disturbs their own programs.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,16 +27,13 @@ class HidrawNodes : public InterfaceListing {
 // The nodes as hidapi lists and opens them.
 class HidapiNodes : public HidrawNodes {
  public:
-  explicit HidapiNodes(std::chrono::milliseconds readLimit = READ_LIMIT);
+  HidapiNodes();
   // hid_enumerate(vendorId, productId); 0 matches any, as in hidapi.
   std::vector<ListedInterface> List(std::uint16_t vendorId, std::uint16_t productId) override;
   std::unique_ptr<HidPort> Open(const ListedInterface& listed) override;
   // Asked after the open failed, of the node itself, because hidapi keeps
   // its reason only as text.
   bool Refused(const std::string& path) override;
-
- private:
-  std::chrono::milliseconds m_readLimit;
 };
 
 // How one search of the bus ended: enough to tell a controller that is not
@@ -56,7 +52,7 @@ using SearchEnded = std::function<void(const LinuxSearch&)>;
 
 class LinuxHidBus : public HidBus {
  public:
-  explicit LinuxHidBus(std::chrono::milliseconds readLimit = READ_LIMIT);
+  LinuxHidBus();
   // Over other nodes than hidapi's; `nodes` must outlive the bus.
   explicit LinuxHidBus(HidrawNodes& nodes);
   LinuxHidBus(const LinuxHidBus&) = delete;

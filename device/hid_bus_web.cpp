@@ -133,26 +133,15 @@ class WebHidPort : public HidPort {
     return Calls().Await(token, WEBHID_CALL_LIMIT).value_or(0) == 1;
   }
 
-  bool Read(Report& report) override {
+  // The page queues a device's input reports until they are read, so a 0 ms
+  // limit takes one that is already there.
+  bool Read(Report& report, std::chrono::milliseconds limit) override {
     std::unique_lock lock(m_mutex);
-    m_arrived.wait_for(lock, READ_LIMIT, [&] { return !m_queue.empty() || m_gone; });
+    m_arrived.wait_for(lock, limit, [&] { return !m_queue.empty() || m_gone; });
     if (m_queue.empty()) return false;
     report = m_queue.front();
     m_queue.pop_front();
     return true;
-  }
-
-  int DropLateReplies() override {
-    std::unique_lock lock(m_mutex);
-    // A late reply gets one more read limit to arrive; after it, only what is
-    // already queued goes.
-    m_arrived.wait_for(lock, READ_LIMIT, [&] { return !m_queue.empty() || m_gone; });
-    int dropped = 0;
-    while (!m_queue.empty() && dropped < LATE_REPLIES_MAX) {
-      m_queue.pop_front();
-      ++dropped;
-    }
-    return dropped;
   }
 
   // Main thread, with the ports' lock held.

@@ -7,9 +7,8 @@
 
 namespace wzk {
 
-LinuxHidPort::LinuxHidPort(hid_device* device, std::optional<UsbIds> listedIds,
-                           std::chrono::milliseconds readLimit)
-    : m_device(device), m_listedIds(listedIds), m_readLimit(readLimit) {}
+LinuxHidPort::LinuxHidPort(hid_device* device, std::optional<UsbIds> listedIds)
+    : m_device(device), m_listedIds(listedIds) {}
 
 LinuxHidPort::~LinuxHidPort() { hid_close(m_device); }
 
@@ -30,26 +29,12 @@ bool LinuxHidPort::Write(const Report& report) {
   return hid_write(m_device, report.data(), report.size()) >= 0;
 }
 
-int LinuxHidPort::ReadLimitMs() const {
-  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(m_readLimit.count(), 0, INT_MAX));
-}
-
-bool LinuxHidPort::Read(Report& report) {
+bool LinuxHidPort::Read(Report& report, std::chrono::milliseconds limit) {
+  // hidapi takes an int of milliseconds, where a negative one would wait for good.
+  const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INT_MAX));
   HidrawInput raw{};
-  const int result = hid_read_timeout(m_device, raw.data(), raw.size(), ReadLimitMs());
+  const int result = hid_read_timeout(m_device, raw.data(), raw.size(), ms);
   return ReportFromHidrawRead(result, raw, report);
-}
-
-int LinuxHidPort::DropLateReplies() {
-  HidrawInput raw{};
-  int dropped = 0;
-  // The first wait gives a late reply one more read limit; after it, only
-  // what is already queued (0 ms: hidapi does not block).
-  for (int wait = ReadLimitMs(); dropped < LATE_REPLIES_MAX; wait = 0) {
-    if (hid_read_timeout(m_device, raw.data(), raw.size(), wait) <= 0) break;
-    ++dropped;
-  }
-  return dropped;
 }
 
 }  // namespace wzk

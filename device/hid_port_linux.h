@@ -20,8 +20,7 @@ class LinuxHidPort : public HidPort {
  public:
   // Takes ownership of `device` and closes it when destroyed. `listedIds` are
   // the IDs the enumeration showed for its path, used when hidapi can't say.
-  LinuxHidPort(hid_device* device, std::optional<UsbIds> listedIds,
-               std::chrono::milliseconds readLimit);
+  LinuxHidPort(hid_device* device, std::optional<UsbIds> listedIds);
   ~LinuxHidPort() override;
   LinuxHidPort(const LinuxHidPort&) = delete;
   LinuxHidPort& operator=(const LinuxHidPort&) = delete;
@@ -30,17 +29,13 @@ class LinuxHidPort : public HidPort {
   // All 65 bytes, report ID 0 first: hidraw takes the ID byte and sends the
   // rest. A controller that has been unplugged fails here (ENODEV).
   bool Write(const Report& report) override;
-  // Waits at most the read limit; a timeout fails like an error.
-  bool Read(Report& report) override;
-  // hidraw keeps every input report of the open node until it is read.
-  int DropLateReplies() override;
+  // hid_read_timeout: hidraw keeps every input report of the open node until
+  // it is read, and 0 ms does not block. A timeout fails like an error.
+  bool Read(Report& report, std::chrono::milliseconds limit) override;
 
  private:
-  int ReadLimitMs() const;
-
   hid_device* m_device;
   std::optional<UsbIds> m_listedIds;
-  std::chrono::milliseconds m_readLimit;
 };
 
 }  // namespace wzk

@@ -1,5 +1,7 @@
 #include "device/hid_port_windows.h"
 
+#include <algorithm>
+
 // clang-format off
 #include <windows.h>
 // MinGW's hidsdi.h declares C functions without extern "C" of its own.
@@ -43,7 +45,10 @@ bool Transfer(HANDLE handle, Direction direction, Report& buffer,
           ? ReadFile(handle, buffer.data(), REPORT_SIZE, nullptr, &overlapped)
           : WriteFile(handle, buffer.data(), REPORT_SIZE, nullptr, &overlapped);
   if (!started && GetLastError() != ERROR_IO_PENDING) return false;
-  if (WaitForSingleObject(event.Get(), static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+  // The limit comes from the caller: none below 0, and none that reads as INFINITE.
+  const auto wait = static_cast<DWORD>(
+      std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INFINITE - 1));
+  if (WaitForSingleObject(event.Get(), wait) != WAIT_OBJECT_0) {
     CancelIoEx(handle, &overlapped);
   }
   // Waits for completion; after a cancellation that is the aborted transfer
@@ -56,18 +61,16 @@ bool Transfer(HANDLE handle, Direction direction, Report& buffer,
 }  // namespace
 
 std::unique_ptr<WindowsHidPort> WindowsHidPort::Open(const std::string& path,
-                                                     std::chrono::milliseconds readLimit,
                                                      std::chrono::milliseconds writeLimit) {
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<WindowsHidPort>(handle, readLimit, writeLimit);
+  return std::make_unique<WindowsHidPort>(handle, writeLimit);
 }
 
-WindowsHidPort::WindowsHidPort(void* handle, std::chrono::milliseconds readLimit,
-                               std::chrono::milliseconds writeLimit)
-    : m_handle(handle), m_readLimit(readLimit), m_writeLimit(writeLimit) {}
+WindowsHidPort::WindowsHidPort(void* handle, std::chrono::milliseconds writeLimit)
+    : m_handle(handle), m_writeLimit(writeLimit) {}
 
 WindowsHidPort::~WindowsHidPort() {
   if (m_handle && m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
@@ -87,23 +90,11 @@ bool WindowsHidPort::Write(const Report& report) {
   return Transfer(m_handle, Direction::WRITE, buffer, m_writeLimit);
 }
 
-bool WindowsHidPort::Read(Report& report) {
+bool WindowsHidPort::Read(Report& report, std::chrono::milliseconds limit) {
   Report buffer{};
-  if (!Transfer(m_handle, Direction::READ, buffer, m_readLimit)) return false;
+  if (!Transfer(m_handle, Direction::READ, buffer, limit)) return false;
   report = buffer;
   return true;
-}
-
-int WindowsHidPort::DropLateReplies() {
-  Report buffer{};
-  int dropped = 0;
-  // The first wait gives a late reply one more read limit; after it, only
-  // what the driver has already queued (a 0 ms wait).
-  for (auto wait = m_readLimit; dropped < LATE_REPLIES_MAX; wait = std::chrono::milliseconds(0)) {
-    if (!Transfer(m_handle, Direction::READ, buffer, wait)) break;
-    ++dropped;
-  }
-  return dropped;
 }
 
 }  // namespace wzk

@@ -22,13 +22,11 @@ class WindowsHidPort : public HidPort {
  public:
   // Opens a path for shared reading and writing; nullptr when that fails.
   static std::unique_ptr<WindowsHidPort> Open(const std::string& path,
-                                              std::chrono::milliseconds readLimit = READ_LIMIT,
                                               std::chrono::milliseconds writeLimit = WRITE_LIMIT);
 
   // Takes ownership of a Windows HANDLE (void* here, so that this header does
   // not bring <windows.h> and its macros along) opened with FILE_FLAG_OVERLAPPED.
-  explicit WindowsHidPort(void* handle, std::chrono::milliseconds readLimit = READ_LIMIT,
-                          std::chrono::milliseconds writeLimit = WRITE_LIMIT);
+  explicit WindowsHidPort(void* handle, std::chrono::milliseconds writeLimit = WRITE_LIMIT);
   ~WindowsHidPort() override;
   WindowsHidPort(const WindowsHidPort&) = delete;
   WindowsHidPort& operator=(const WindowsHidPort&) = delete;
@@ -36,18 +34,16 @@ class WindowsHidPort : public HidPort {
   bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override;
   // Byte 0 of the report is the report ID (0): all 65 bytes go out in one write.
   bool Write(const Report& report) override;
-  // False when no whole 65-byte report arrives within the read limit; the
-  // report is then left as it was, and the cancelled read writes nothing later.
-  bool Read(Report& report) override;
-  // The HID driver queues input reports on the handle until they are read.
-  int DropLateReplies() override;
+  // False when no whole 65-byte report arrives within `limit`; the report is
+  // then left as it was, and the cancelled read writes nothing later. The HID
+  // driver queues input reports on the handle until they are read, so a 0 ms
+  // limit takes one that is already there.
+  bool Read(Report& report, std::chrono::milliseconds limit) override;
 
-  std::chrono::milliseconds ReadLimit() const { return m_readLimit; }
   std::chrono::milliseconds WriteLimit() const { return m_writeLimit; }
 
  private:
   void* m_handle;
-  std::chrono::milliseconds m_readLimit;
   std::chrono::milliseconds m_writeLimit;
 };
 

@@ -24,10 +24,12 @@ bool IdentifyDevice(DeviceLink& link) {
   return true;
 }
 
-bool QueryVersion(DeviceLink& link) {
+bool QueryVersion(DeviceLink& link, bool* answered) {
   SetCommand(link.Output(), CMD_VERSION_READ);
   if (!link.WriteReport()) return false;
-  if (link.ReadReport()) g_deviceVersion = ReplyVersion(link.Input());
+  const bool replied = link.ReadReport();
+  if (replied) g_deviceVersion = ReplyVersion(link.Input());
+  if (answered) *answered = replied;
   return true;
 }
 

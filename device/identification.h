@@ -19,7 +19,8 @@ extern std::atomic<std::uint32_t> g_deviceVersion;
 bool IdentifyDevice(DeviceLink& link);
 
 // Reads the version without the marker test. False only when the request
-// cannot be written; a failed read leaves g_deviceVersion as it was.
-bool QueryVersion(DeviceLink& link);
+// cannot be written; a failed read leaves g_deviceVersion as it was, and says
+// so in `answered` where that is given.
+bool QueryVersion(DeviceLink& link, bool* answered = nullptr);
 
 }  // namespace wzk

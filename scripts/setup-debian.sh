@@ -28,6 +28,8 @@ PACKAGES=(
   # The logind inhibitor lock over D-Bus (sd-bus), and its test against a
   # mock logind on a private bus
   libsystemd-dev python3-dbusmock dbus-daemon
+  # The fuzzers: clang with libFuzzer and the sanitizers' runtimes
+  clang-14 libclang-rt-14-dev
 )
 
 if [ "${1:-}" = "--demo" ]; then

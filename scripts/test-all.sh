@@ -30,5 +30,10 @@ cmake -DBUILD=build/package-check/build -DEXPECT=full -DUDEVDIR="$(pkg-config --
   -P tests/check_package.cmake
 rm -rf build/package-check
 
+# Every fuzzer for a bounded time from its committed corpus: a crash or a
+# broken check fails the run and keeps its input in build/fuzz/artifacts/.
+echo "=== fuzz"
+scripts/fuzz.sh --all 20
+
 echo "=== web"
 scripts/test-web.sh

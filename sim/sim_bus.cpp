@@ -22,8 +22,9 @@ class SimPort : public HidPort {
     return true;
   }
   bool Write(const Report& report) override { return m_device->Write(m_generation, report); }
-  bool Read(Report& report) override { return m_device->Read(m_generation, report); }
-  int DropLateReplies() override { return m_device->DropLateReplies(m_generation); }
+  bool Read(Report& report, std::chrono::milliseconds limit) override {
+    return m_device->Read(m_generation, report, limit);
+  }
 
  private:
   std::shared_ptr<SimDevice> m_device;

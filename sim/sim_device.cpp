@@ -13,11 +13,6 @@ void SimDevice::SetLatency(std::chrono::microseconds perTransfer) {
   m_latency = perTransfer;
 }
 
-void SimDevice::SetReplyTimeout(std::chrono::milliseconds timeout) {
-  auto lock = Lock();
-  m_replyTimeout = timeout;
-}
-
 void SimDevice::SetFaults(FaultPlan plan, std::uint64_t noiseSeed) {
   auto lock = Lock();
   m_faults = std::move(plan);
@@ -60,6 +55,7 @@ void SimDevice::SetPlugged(bool plugged) {
   if (plugged == m_plugged) return;
   if (plugged) {
     m_replies.clear();
+    m_dropping = false;
     Reset();
   } else {
     ++m_generation;  // every handle opened before is dead from now on
@@ -109,6 +105,7 @@ bool SimDevice::Write(std::uint64_t generation, const Report& report) {
   bool ok = false;
   {
     auto lock = Lock();
+    m_dropping = false;
     if (m_plugged && generation == m_generation) {
       ++m_planWrites;
       if (m_faults.failWrites.count(m_planWrites) == 0) {
@@ -127,18 +124,34 @@ bool SimDevice::Write(std::uint64_t generation, const Report& report) {
   return ok;
 }
 
-bool SimDevice::Read(std::uint64_t generation, Report& report) {
+void SimDevice::Deliver(const Report& report, std::vector<Report>& replies) {
+  auto lock = Lock();
+  Receive(report);
+  for (const Reply& reply : m_replies) replies.push_back(reply.report);
+  m_replies.clear();
+}
+
+bool SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
   const auto start = std::chrono::steady_clock::now();
   if (m_inCall.fetch_add(1) > 0) {
     auto lock = Lock();
     NoteMisuse("two threads transferring at once");
+  }
+  {
+    auto lock = Lock();
+    if (m_dropping) {
+      lock.unlock();
+      const bool dropped = Drop(generation, report, limit);
+      m_inCall.fetch_sub(1);
+      return dropped;
+    }
   }
   bool ok = false;
   bool late = false;
   std::chrono::steady_clock::time_point until = start;  // when the read returns
   {
     auto lock = Lock();
-    until = start + m_replyTimeout;  // unless a reply comes sooner
+    until = start + limit;  // unless a reply comes sooner
     if (m_plugged && generation == m_generation) {
       ++m_planReads;
       CheckThread();
@@ -169,6 +182,10 @@ bool SimDevice::Read(std::uint64_t generation, Report& report) {
       until = start + m_latency;  // a dead handle fails at once
     }
     if (m_recording) m_transfers.push_back({Transfer::READ, report, ok, std::this_thread::get_id()});
+    if (!ok) {
+      m_dropping = true;
+      m_droppedNow = 0;
+    }
   }
   std::this_thread::sleep_until(until);
   if (late) {
@@ -185,36 +202,33 @@ bool SimDevice::Read(std::uint64_t generation, Report& report) {
   return ok;
 }
 
-int SimDevice::DropLateReplies(std::uint64_t generation) {
+// A read while dropping: it takes the first reply due within `limit`, and
+// is not counted as a read of the fault plan, nor paced by the latency.
+bool SimDevice::Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
   const auto start = std::chrono::steady_clock::now();
-  if (m_inCall.fetch_add(1) > 0) {
-    auto lock = Lock();
-    NoteMisuse("two threads transferring at once");
-  }
-  int dropped = 0;
+  bool ok = false;
   std::chrono::steady_clock::time_point until = start;
   {
     auto lock = Lock();
-    until = start + m_replyTimeout;
     if (m_plugged && generation == m_generation) {
-      // The first within the read limit, then whatever has come by then.
+      until = start + limit;
       if (!m_replies.empty() && m_replies.front().due <= until) {
         until = std::max(m_replies.front().due, start);
-        while (!m_replies.empty() && m_replies.front().due <= until && dropped < LATE_REPLIES_MAX) {
-          if (m_recording)
-            m_transfers.push_back({Transfer::DROP, m_replies.front().report, true, std::this_thread::get_id()});
-          m_replies.pop_front();
-          ++dropped;
-        }
+        report = m_replies.front().report;
+        if (m_recording) m_transfers.push_back({Transfer::DROP, report, true, std::this_thread::get_id()});
+        m_replies.pop_front();
+        ++m_droppedNow;
+        ok = true;
       }
-    } else {
-      until = start;
     }
-    if (dropped == 0 && m_recording) m_transfers.push_back({Transfer::DROP, Report{}, false, std::this_thread::get_id()});
+    if (!ok) {
+      if (m_droppedNow == 0 && m_recording)
+        m_transfers.push_back({Transfer::DROP, Report{}, false, std::this_thread::get_id()});
+      m_dropping = false;  // nothing more came: the drop is over
+    }
   }
   std::this_thread::sleep_until(until);
-  m_inCall.fetch_sub(1);
-  return dropped;
+  return ok;
 }
 
 }  // namespace wzk::sim

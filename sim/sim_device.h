@@ -19,7 +19,10 @@
 namespace wzk::sim {
 
 struct Transfer {
-  // DROP: the host threw away a late reply (ok) or found none to throw away.
+  // DROP: the host threw away a late reply (ok) or found none to throw away
+  // (one record for the drop). A drop is the reads that follow a failed read
+  // with no write between, up to the first that finds nothing: a host reads
+  // again without asking only to throw away what came late.
   enum Kind { WRITE, READ, DROP } kind;
   Report report;  // written, delivered or thrown away (unchanged on a failed read)
   bool ok;
@@ -51,7 +54,6 @@ class SimDevice {
   bool Openable() const { return m_openable; }
 
   void SetLatency(std::chrono::microseconds perTransfer);
-  void SetReplyTimeout(std::chrono::milliseconds timeout);  // READ_LIMIT unless set
   void SetFaults(FaultPlan plan, std::uint64_t noiseSeed = 1);
   void SetRecording(bool on);
 
@@ -70,8 +72,13 @@ class SimDevice {
   void NoteOpened() { ++m_opens; ++m_openHandles; }
   void NoteClosed() { --m_openHandles; }
   bool Write(std::uint64_t generation, const Report& report);
-  bool Read(std::uint64_t generation, Report& report);
-  int DropLateReplies(std::uint64_t generation);
+  // Waits at most `limit` for the reply, as a port does.
+  bool Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit);
+
+  // For a host that carries the reports itself and decides how each reply
+  // travels (the fuzzer): `report` arrives at the device, untimed and
+  // unrecorded, and every reply it answers with is moved into `replies`.
+  void Deliver(const Report& report, std::vector<Report>& replies);
 
  protected:
   // Called with the device's lock held for every report that arrives.
@@ -89,6 +96,7 @@ class SimDevice {
   void Pace(std::chrono::steady_clock::time_point start) const;
   void CheckThread();
   void CountTransfer();
+  bool Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit);
 
   const std::string m_path;
   const std::uint16_t m_vendorId;
@@ -102,7 +110,10 @@ class SimDevice {
 
   mutable std::mutex m_mutex;
   std::chrono::microseconds m_latency{0};
-  std::chrono::milliseconds m_replyTimeout{READ_LIMIT};
+  // A read failed and no write or empty read followed: reads are the host
+  // dropping late replies; how many it has dropped so far.
+  bool m_dropping = false;
+  int m_droppedNow = 0;
   bool m_recording = true;
   std::vector<Transfer> m_transfers;
   std::vector<std::string> m_misuse;

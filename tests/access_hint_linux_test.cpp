@@ -62,14 +62,13 @@ TEST(AccessHint, TellsWhatToInstallAndToReplug) {
 struct RefusingBus {
   RefusingBus() {
     sim.Plug(std::make_shared<sim::SimDevice>("/dev/hidraw0", 0x046D, 0xC31C));
-    loader->SetReplyTimeout(20ms);
     sim.Plug(loader);
     nodes.Refuse({CONTROLLER_NODE});
   }
   static constexpr const char* CONTROLLER_NODE = "/dev/hidraw1";
   sim::SimBus sim{sim::SearchForm::OneListing};
   std::shared_ptr<sim::SimLoader> loader = std::make_shared<sim::SimLoader>(0x0221, CONTROLLER_NODE);
-  testing::FakeHidrawNodes nodes{sim};
+  testing::FakeHidrawNodes nodes{sim, 20ms};
   LinuxHidBus bus{nodes};
 };
 

@@ -94,18 +94,18 @@ TEST(DeviceLinkTest, FindDeviceClosesTheHeldHandleWhateverTheOutcome) {
 TEST(DeviceLinkTest, TransfersFailWithoutADeviceAndAFailedReadKeepsThePreviousReply) {
   SimBus bus;
   auto loader = std::make_shared<SimLoader>(0x0223);
-  loader->SetReplyTimeout(std::chrono::milliseconds(1));
   bus.Plug(loader);
   DeviceLink link(bus);
+  constexpr std::chrono::milliseconds LIMIT{1};  // a missing reply fails the read at once
   EXPECT_FALSE(link.WriteReport());
-  EXPECT_FALSE(link.ReadReport());
+  EXPECT_FALSE(link.ReadReport(LIMIT));
 
   ASSERT_TRUE(link.FindDevice());
   SetCommand(link.Output(), CMD_VERSION_READ);
   ASSERT_TRUE(link.WriteReport());
-  ASSERT_TRUE(link.ReadReport());
+  ASSERT_TRUE(link.ReadReport(LIMIT));
   const Report reply = link.Input();
-  EXPECT_FALSE(link.ReadReport()) << "nothing was asked for";
+  EXPECT_FALSE(link.ReadReport(LIMIT)) << "nothing was asked for";
   EXPECT_EQ(link.Input(), reply);
 
   bus.Unplug(*loader);

@@ -15,6 +15,7 @@
 #include "cli/flash_options.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/short_reads.h"
 #include "update/run_update.h"
 
 namespace wzk::cli {
@@ -68,6 +69,7 @@ class WatchingGuard : public RunGuard {
 
 struct Rig {
   SimBus bus;
+  testing::ShortReads shortReads{bus, SHORT_TIMEOUT};  // what the program is given
   std::ostringstream out, err;
   WatchingGuard guard;
   std::filesystem::path folder = TempFolder("test");
@@ -77,7 +79,7 @@ struct Rig {
   std::atomic<bool> stopOnSignal{false};  // the bench asked the front end to stop on a signal
 
   Rig() {
-    context.hardwareBus = &bus;
+    context.hardwareBus = &shortReads;
     context.package = &CarriedFirmware();
     context.programVersion = "9.9";
     context.standInNotice = "stand-in notice";
@@ -97,7 +99,6 @@ struct Rig {
   template <typename Device = SimLoader, typename... Args>
   std::shared_ptr<Device> Plug(Args&&... args) {
     auto device = std::make_shared<Device>(std::forward<Args>(args)...);
-    device->SetReplyTimeout(SHORT_TIMEOUT);
     bus.Plug(device);
     return device;
   }

@@ -4,6 +4,7 @@
 #include "device/identification.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/short_reads.h"
 
 namespace wzk {
 namespace {
@@ -16,6 +17,7 @@ using sim::SimOtherFirmware;
 using sim::Transfer;
 
 constexpr std::uint32_t EARLIER = 0x0111;  // what g_deviceVersion held before
+constexpr std::chrono::milliseconds SHORT_READS{5};  // a missing reply fails the read this soon
 
 struct IdentifyCase {
   const char* name;
@@ -43,9 +45,9 @@ TEST(IdentificationTest, Outcomes) {
     SCOPED_TRACE(c.name);
     SimBus bus;
     auto device = c.make();
-    device->SetReplyTimeout(std::chrono::milliseconds(5));
     bus.Plug(device);
-    DeviceLink link(bus);
+    testing::ShortReads shortReads{bus, SHORT_READS};
+    DeviceLink link(shortReads);
     ASSERT_TRUE(link.FindDevice());
     g_deviceVersion = EARLIER;
     device->SetFaults(c.faults);
@@ -70,9 +72,9 @@ TEST(IdentificationTest, Outcomes) {
 TEST(IdentificationTest, QueryVersionTakesAnyReplyAndFailsOnlyOnTheWrite) {
   SimBus bus;
   auto other = std::make_shared<SimOtherFirmware>();
-  other->SetReplyTimeout(std::chrono::milliseconds(5));
   bus.Plug(other);
-  DeviceLink link(bus);
+  testing::ShortReads shortReads{bus, SHORT_READS};
+  DeviceLink link(shortReads);
   ASSERT_TRUE(link.FindDevice());
 
   g_deviceVersion = EARLIER;

@@ -25,18 +25,19 @@ using testing::MemoryPlatform;
 using testing::WindowSnapshot;
 
 using wzk::testing::FAST;
-using wzk::testing::FastDevice;
+using wzk::testing::FastReads;
 
 class AppTest : public ::testing::Test {
  protected:
   MemoryPlatform platform;
   SimBus bus;
+  FastReads fastReads{bus};  // what the application is given
   std::thread ui;
   std::atomic<bool> ended{false};
 
   void Start(DialogTimings timings = FAST, std::string notice = "", RunLog* runLog = nullptr) {
     ui = std::thread([this, timings, notice, runLog] {
-      CUpdateFirmwareApp app(platform, bus, CarriedFirmware(), timings, nullptr, runLog);
+      CUpdateFirmwareApp app(platform, fastReads, CarriedFirmware(), timings, nullptr, runLog);
       app.SetNotice(notice);
       EXPECT_FALSE(app.InitInstance()) << "the process ends when the window does";
       ended = true;
@@ -62,7 +63,7 @@ class AppTest : public ::testing::Test {
     return platform.WaitUntil([&] { return condition(Main()); }, t);
   }
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
-    auto loader = FastDevice(version);
+    auto loader = std::make_shared<SimLoader>(version);
     bus.Plug(loader);
     return loader;
   }
@@ -111,7 +112,7 @@ TEST_F(AppTest, PluggingInTheLoaderShowsItAndKeepsItAlive) {
 
 TEST_F(AppTest, OtherFirmwareOnTheControllersIdsIsUnknown) {
   Start();
-  auto other = FastDevice<SimOtherFirmware>();
+  auto other = std::make_shared<SimOtherFirmware>();
   bus.Plug(other);
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
   EXPECT_FALSE(Main().enabled.at(ID_UPDATE_BUTTON));
@@ -309,7 +310,7 @@ TEST_F(AppTest, UpdateClickedAfterTheControllerVanishedShowsNothing) {
   EXPECT_EQ(s.texts.at(ID_DEVICE_VERSION_FIELD), "V2.21");
   EXPECT_TRUE(s.enabled.at(ID_UPDATE_BUTTON));
   // The link holds nothing now, so the monitor searches again and finds the next one.
-  auto other = FastDevice<SimOtherFirmware>();
+  auto other = std::make_shared<SimOtherFirmware>();
   bus.Plug(other);
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& w) { return w.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
   EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "V2.21");

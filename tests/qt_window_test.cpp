@@ -49,7 +49,7 @@ using testing::ShownMessageBox;
 using testing::TopLevel;
 
 using wzk::testing::FAST;
-using wzk::testing::FastDevice;
+using wzk::testing::FastReads;
 const QString MAIN_TITLE = QStringLiteral("wzk6804 firmware update");
 const char* const SUCCESS = "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223";
 const char* const REFUSED = "Device version is higher than File version\nCan't be Updated!";
@@ -106,7 +106,7 @@ class QtWindowTest : public ::testing::Test {
   }
 
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
-    auto loader = FastDevice(version);
+    auto loader = std::make_shared<SimLoader>(version);
     bus.Plug(loader);
     return loader;
   }
@@ -114,7 +114,7 @@ class QtWindowTest : public ::testing::Test {
   bool RunApp(QtScript& script, DialogTimings timings = FAST) {
     bool ended = false;
     script.Run([&] {
-      CUpdateFirmwareApp app(platform, appBus ? *appBus : bus, CarriedFirmware(), timings);
+      CUpdateFirmwareApp app(platform, appBus ? *appBus : fastReads, CarriedFirmware(), timings);
       app.SetNotice(notice);
       EXPECT_FALSE(app.InitInstance());
       ended = true;
@@ -135,7 +135,8 @@ class QtWindowTest : public ::testing::Test {
 
   static QApplication* s_app;
   SimBus bus;
-  HidBus* appBus = nullptr;  // another bus in front of `bus`, when a test wants one
+  FastReads fastReads{bus};  // what the application is given
+  HidBus* appBus = nullptr;  // another bus in its place, when a test wants one
   std::string notice;        // the application's fixed line, when a test wants one
   QtPlatform platform;
 };
@@ -262,8 +263,9 @@ TEST_F(QtWindowTest, NewerFirmwareIsOnlyOverwrittenWithShiftHeld) {
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.caption);
     SimBus fresh;
-    appBus = &fresh;
-    auto loader = FastDevice(0x0300u);
+    FastReads freshReads{fresh};
+    appBus = &freshReads;
+    auto loader = std::make_shared<SimLoader>(0x0300u);
     std::vector<Message> messages;
     QtScript script;
     script.Then("the main window", [] { return Main() != nullptr; });
@@ -339,7 +341,8 @@ TEST_F(QtWindowTest, AboutBoxFromContextMenuAndF1OverARunningMonitor) {
   for (const auto& way : WAYS) {
     SCOPED_TRACE(way.how);
     SimBus fresh;
-    appBus = &fresh;
+    FastReads freshReads{fresh};
+    appBus = &freshReads;
     QtScript script;
     script.Then("the main window", [] { return Main() != nullptr; });
     script.Do("open", way.open);
@@ -363,7 +366,7 @@ TEST_F(QtWindowTest, AboutBoxFromContextMenuAndF1OverARunningMonitor) {
       ASSERT_NE(ok, nullptr);
       EXPECT_TRUE(ok->isDefault());
       EXPECT_EQ(about->windowModality(), Qt::WindowModal);
-      auto loader = FastDevice(0x0221u);
+      auto loader = std::make_shared<SimLoader>(0x0221u);
       fresh.Plug(loader);
     });
     script.Then("identified under the About box", [] { return Identified(); });
@@ -390,8 +393,9 @@ TEST_F(QtWindowTest, ClosingEscAndEnterEndWhileTheMonitorRuns) {
   for (const auto& way : WAYS) {
     SCOPED_TRACE(way.how);
     SimBus fresh;
-    appBus = &fresh;
-    auto loader = FastDevice(0x0221u);
+    FastReads freshReads{fresh};
+    appBus = &freshReads;
+    auto loader = std::make_shared<SimLoader>(0x0221u);
     QtScript script;
     script.Then("the main window", [] { return Main() != nullptr; });
     script.Do("plug", [&] { fresh.Plug(loader); });

@@ -115,7 +115,7 @@ TEST(RecordedRun, RecordsBeforeReleasingAndReleasesBeforeShowing) {
     unsigned block;
   };
   for (const Case& c : {Case{"verified", 0x0221, "Update and Verify OK!", 56},
-                        Case{"refused", 0x0300, MSG_VERSION_TOO_HIGH, 0}}) {
+                        Case{"refused", 0x0300, MessageOf(UpdateStep::VERSION_GUARD).text, 0}}) {
     SCOPED_TRACE(c.name);
     sim::SimBus bus;
     bus.Plug(std::make_shared<sim::SimLoader>(c.version, "sim:here"));
@@ -126,7 +126,7 @@ TEST(RecordedRun, RecordsBeforeReleasingAndReleasesBeforeShowing) {
     OrderLog log(view);
     UpdateRun run;
     {
-      RecordedRun recorded(view, &guard, log, "wzk6804-update", link.Path(), run);
+      RecordedRun recorded(view, &guard, log, "wzk6804-update", link.Path());
       RunUpdate(link, CarriedFirmware(), recorded, run, &recorded);
     }
     const auto at = [&](const char* call) {

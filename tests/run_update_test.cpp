@@ -12,6 +12,7 @@
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 #include "support/recording_view.h"
+#include "support/short_reads.h"
 #include "update/run_update.h"
 
 namespace wzk {
@@ -34,19 +35,19 @@ constexpr std::uint64_t FINAL_VERSION_WRITE = 1066;
 struct UpdateFixture : ::testing::Test {
   SimBus bus;
   std::shared_ptr<SimLoader> loader;
-  DeviceLink link{bus};
+  testing::ShortReads shortReads{bus, SHORT_TIMEOUT};
+  DeviceLink link{shortReads};
   RecordingView view;
   testing::RecordingGuard guard{view};
   UpdateRun run;
 
   void Attach(std::uint32_t version, FaultPlan faults = {}, std::uint64_t seed = 1) {
     loader = std::make_shared<SimLoader>(version);
-    loader->SetReplyTimeout(SHORT_TIMEOUT);
     bus.Plug(loader);
     ASSERT_TRUE(link.FindDevice());
     loader->SetFaults(std::move(faults), seed);
   }
-  bool Run() { return RunUpdate(link, CarriedFirmware(), view, run, &guard); }
+  bool Run() { return RunUpdate(link, CarriedFirmware(), view, run, &guard).Verified(); }
 
   // Does the controller's flash hold what the image deciphers to, block `b`?
   bool BlockHoldsImage(std::uint32_t b) const {
@@ -101,6 +102,14 @@ TEST_F(UpdateFixture, CompleteRunWritesVerifiesAndReports) {
   EXPECT_EQ(view.messages[0].caption, "OK");
   EXPECT_EQ(view.messages[0].text, "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223");
   EXPECT_EQ(g_checksumTotal, 0x0035C446u);
+  ASSERT_EQ(view.outcomes.size(), 1u);
+  const UpdateOutcome& outcome = view.outcomes[0];
+  EXPECT_TRUE(outcome.Verified());
+  EXPECT_EQ(outcome.blockReached, 56u);
+  EXPECT_EQ(outcome.checksumTotal, 0x0035C446u);
+  EXPECT_EQ(outcome.versionBefore, 0x0221u);
+  EXPECT_EQ(outcome.versionAfter, 0x0223u);
+  EXPECT_TRUE(outcome.newVersionReported);
   EXPECT_EQ(view.deviceVersionText, "V2.23");
   EXPECT_EQ(view.low, 0);
   EXPECT_EQ(view.high, 57);
@@ -127,7 +136,7 @@ TEST_F(UpdateFixture, VersionGuard) {
     RecordingView v;
     v.shift = c.shift;
     v.pos = 33;
-    EXPECT_EQ(RunUpdate(freshLink, CarriedFirmware(), v, run), c.written);
+    EXPECT_EQ(RunUpdate(freshLink, CarriedFirmware(), v, run).Verified(), c.written);
     ASSERT_EQ(v.messages.size(), 1u);
     if (c.written) {
       EXPECT_EQ(v.messages[0].caption, "OK");
@@ -146,36 +155,54 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
     const char* name;
     FaultPlan faults;
     const char* text;
-    int progress;        // bar position afterwards
+    UpdateStep step;
+    int progress;        // bar position afterwards, and the block the run reached
     std::uint32_t lastErased;  // blocks after this one stay untouched (56: none erased)
   } cases[] = {
-      {"first version request", FaultPlan{.failWrites = {1}}, "Device version Read Error!", 33, 56},
-      {"erase of block 0", FaultPlan{.failWrites = {EraseWrite(0)}}, "Device Rom Erase error!", 0, 56},
-      {"first data report", FaultPlan{.failWrites = {EraseWrite(0) + 1}}, "Device Rom Update error!", 0, 0},
-      {"last data report of block 3", FaultPlan{.failWrites = {EraseWrite(3) + 16}}, "Device Rom Update error!", 3, 3},
-      {"write request", FaultPlan{.failWrites = {EraseWrite(0) + 17}}, "Device Rom Write error!", 0, 0},
-      {"checksum request", FaultPlan{.failWrites = {ChecksumRequest(7)}}, "Device Checksum Read error!", 7, 7},
+      {"first version request", FaultPlan{.failWrites = {1}}, "Device version Read Error!", UpdateStep::VERSION_READ,
+       33, 56},
+      {"erase of block 0", FaultPlan{.failWrites = {EraseWrite(0)}}, "Device Rom Erase error!", UpdateStep::ERASE, 0,
+       56},
+      {"first data report", FaultPlan{.failWrites = {EraseWrite(0) + 1}}, "Device Rom Update error!",
+       UpdateStep::DATA, 0, 0},
+      {"last data report of block 3", FaultPlan{.failWrites = {EraseWrite(3) + 16}}, "Device Rom Update error!",
+       UpdateStep::DATA, 3, 3},
+      {"write request", FaultPlan{.failWrites = {EraseWrite(0) + 17}}, "Device Rom Write error!", UpdateStep::WRITE,
+       0, 0},
+      {"checksum request", FaultPlan{.failWrites = {ChecksumRequest(7)}}, "Device Checksum Read error!",
+       UpdateStep::CHECKSUM_READ, 7, 7},
       // Block 50 must read 0, as the stale write reply in the buffer does.
-      {"checksum reply lost", FaultPlan{.timeoutReads = {ChecksumReply(50)}}, "Checksum error!", 50, 50},
-      {"checksum mismatch on block 10", FaultPlan{.garbleReads = {ChecksumReply(10)}}, "Checksum error!", 10, 10},
-      {"final version request", FaultPlan{.failWrites = {FINAL_VERSION_WRITE}}, "Firmware version error!", 56, 55},
+      {"checksum reply lost", FaultPlan{.timeoutReads = {ChecksumReply(50)}}, "Checksum error!",
+       UpdateStep::CHECKSUM_UNANSWERED, 50, 50},
+      {"checksum mismatch on block 10", FaultPlan{.garbleReads = {ChecksumReply(10)}}, "Checksum error!",
+       UpdateStep::CHECKSUM_MISMATCH, 10, 10},
+      {"final version request", FaultPlan{.failWrites = {FINAL_VERSION_WRITE}}, "Firmware version error!",
+       UpdateStep::FINAL_VERSION, 56, 55},
       {"controller pulled during block 20's data", FaultPlan{.vanishAfter = 1 + 2 + 22 * 20 + 5},
-       "Device Rom Update error!", 20, 20},
+       "Device Rom Update error!", UpdateStep::DATA, 20, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SimBus freshBus;
     loader = std::make_shared<SimLoader>(0x0221);
-    loader->SetReplyTimeout(SHORT_TIMEOUT);
     freshBus.Plug(loader);
-    DeviceLink freshLink(freshBus);
+    testing::ShortReads freshReads{freshBus, SHORT_TIMEOUT};
+    DeviceLink freshLink(freshReads);
     ASSERT_TRUE(freshLink.FindDevice());
     loader->SetFaults(c.faults, 7);
+    g_deviceVersion = 0x0221;  // as identification left it
     RecordingView v;
     v.pos = 33;
     testing::RecordingGuard recorded(v);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(RunUpdate(freshLink, CarriedFirmware(), v, run, &recorded));
+    const UpdateOutcome outcome = RunUpdate(freshLink, CarriedFirmware(), v, run, &recorded);
+    EXPECT_EQ(outcome.step, c.step);
+    // The bar is set back to 0 only once the first version is read.
+    EXPECT_EQ(outcome.blockReached, c.step == UpdateStep::VERSION_READ ? 0u : static_cast<unsigned>(c.progress));
+    EXPECT_EQ(outcome.versionBefore, 0x0221u);
+    EXPECT_EQ(outcome.FlashTouched(), c.lastErased < BLOCK_COUNT);
+    ASSERT_EQ(v.outcomes.size(), 1u);
+    EXPECT_EQ(v.outcomes[0].step, c.step) << "the window is shown the value returned";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "no hang";
     ASSERT_EQ(v.messages.size(), 1u);
     EXPECT_EQ(v.messages[0].text, c.text);
@@ -222,14 +249,17 @@ TEST_F(UpdateFixture, LateReplyAtEachKindOfReadIsThrownAwayBeforeTheNextRequest)
     SCOPED_TRACE(c.name);
     SimBus freshBus;
     loader = std::make_shared<SimLoader>(0x0221);
-    loader->SetReplyTimeout(SHORT_TIMEOUT);
     freshBus.Plug(loader);
-    DeviceLink freshLink(freshBus);
+    testing::ShortReads freshReads{freshBus, SHORT_TIMEOUT};
+    DeviceLink freshLink(freshReads);
     ASSERT_TRUE(freshLink.FindDevice());
     g_deviceVersion = 0x0221;
     loader->SetFaults(FaultPlan{.lateReads = {c.read}, .lateBy = SHORT_TIMEOUT + std::chrono::milliseconds(1)});
     RecordingView v;
-    EXPECT_EQ(RunUpdate(freshLink, CarriedFirmware(), v, run), c.written);
+    const UpdateOutcome outcome = RunUpdate(freshLink, CarriedFirmware(), v, run);
+    EXPECT_EQ(outcome.Verified(), c.written);
+    // Only the final version reply tells whether the controller reported its new version.
+    EXPECT_EQ(outcome.newVersionReported, c.written && c.read != FINAL_VERSION_REPLY);
     ASSERT_EQ(v.messages.size(), 1u);
     EXPECT_EQ(v.messages[0].text, c.text);
     // What the link sends next is answered by its own reply.
@@ -252,6 +282,37 @@ TEST_F(UpdateFixture, LateReplyAtEachKindOfReadIsThrownAwayBeforeTheNextRequest)
     }
     EXPECT_EQ(dropped, 1);
     EXPECT_TRUE(loader->Misuse().empty()) << loader->Misuse().front();
+  }
+}
+
+// The user's messages, written out as the update procedure gives them: every
+// step has its row, and a new step is not done until it has one here too.
+TEST(StepMessagesTest, EachStepShowsItsTextAndCaption) {
+  const struct { UpdateStep step; const char* text; const char* caption; } expected[] = {
+      {UpdateStep::VERIFIED, "Update and Verify OK!\nCheckSum:0x%08X\nRelease:0x%04X", "OK"},
+      {UpdateStep::VERSION_READ, "Device version Read Error!", "Error"},
+      {UpdateStep::VERSION_GUARD, "Device version is higher than File version\nCan't be Updated!", "Error"},
+      {UpdateStep::ERASE, "Device Rom Erase error!", "Error"},
+      {UpdateStep::DATA, "Device Rom Update error!", "Error"},
+      {UpdateStep::WRITE, "Device Rom Write error!", "Error"},
+      {UpdateStep::CHECKSUM_READ, "Device Checksum Read error!", "Error"},
+      {UpdateStep::CHECKSUM_UNANSWERED, "Checksum error!", "Error"},
+      {UpdateStep::CHECKSUM_MISMATCH, "Checksum error!", "Error"},
+      {UpdateStep::FINAL_VERSION, "Firmware version error!", "Error"},
+  };
+  ASSERT_EQ(std::size(STEP_MESSAGES), std::size(expected));
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.text);
+    const StepMessage& row = MessageOf(e.step);
+    EXPECT_EQ(row.step, e.step) << "rows in the order of the steps";
+    EXPECT_STREQ(row.text, e.text);
+    EXPECT_STREQ(row.caption, e.caption);
+    UpdateOutcome outcome;
+    outcome.step = e.step;
+    if (e.step != UpdateStep::VERIFIED) {
+      EXPECT_EQ(OutcomeText(outcome), e.text);
+    }
+    EXPECT_STREQ(OutcomeCaption(outcome), e.caption);
   }
 }
 
@@ -287,15 +348,15 @@ TEST(NoFalseSuccessTest, RandomFaults) {
     plan.lateBy = SHORT_TIMEOUT + std::chrono::milliseconds(pick(2) - 1);
     SimBus bus;
     auto loader = std::make_shared<SimLoader>(0x0221);
-    loader->SetReplyTimeout(SHORT_TIMEOUT);
     bus.Plug(loader);
-    DeviceLink link(bus);
+    testing::ShortReads shortReads{bus, SHORT_TIMEOUT};
+    DeviceLink link(shortReads);
     ASSERT_TRUE(link.FindDevice());
     loader->SetFaults(plan, seed);
     RecordingView view;
     UpdateRun run;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = RunUpdate(link, CarriedFirmware(), view, run);
+    const bool ok = RunUpdate(link, CarriedFirmware(), view, run).Verified();
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     // Every reply taken (unless garbled on purpose) answers the request just
     // written: the simulated loader's replies repeat that request's header.

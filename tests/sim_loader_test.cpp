@@ -16,10 +16,11 @@ struct Host {
   std::shared_ptr<SimLoader> loader = std::make_shared<SimLoader>(0x0223);
   DeviceLink link{bus};
   Host() {
-    loader->SetReplyTimeout(1ms);
     bus.Plug(loader);
     EXPECT_TRUE(link.FindDevice());
   }
+  // A missing reply fails the read within a millisecond.
+  bool Read() { return link.ReadReport(1ms); }
   void Command(Command code) {
     SetCommand(link.Output(), code);
     EXPECT_TRUE(link.WriteReport());
@@ -49,14 +50,14 @@ TEST(SimLoaderTest, ProtocolMisuseIsRecorded) {
   const struct { const char* name; std::function<void(Host&)> misuse; const char* noted; } cases[] = {
       {"data report with no erase", [](Host& h) { h.Data(1); }, "a data report outside an erase/write pair"},
       {"fifteen data reports", [](Host& h) {
-         h.Erase(BlockAddress(2), 2); h.link.ReadReport(); h.Data(15); h.Command(CMD_ROM_WRITE);
+         h.Erase(BlockAddress(2), 2); h.Read(); h.Data(15); h.Command(CMD_ROM_WRITE);
        }, "a command arrived after 15 of 16 data reports"},
       {"write without erase", [](Host& h) { h.Command(CMD_ROM_WRITE); }, "a write request without an erase"},
       {"erase address and index disagree", [](Host& h) { h.Erase(BlockAddress(3), 4); },
        "an erase whose address and block index disagree"},
       {"checksum past the area's end", [](Host& h) { h.ChecksumRequest(BlockAddress(55), 2); },
        "a checksum request outside the application area"},
-      {"read nothing asked for", [](Host& h) { h.link.ReadReport(); }, "a reply was read that nothing asked for"},
+      {"read nothing asked for", [](Host& h) { h.Read(); }, "a reply was read that nothing asked for"},
       {"reply left unread", [](Host& h) { h.Command(CMD_VERSION_READ); h.Command(CMD_KEEP_ALIVE); },
        "a request was written while a reply was still unread"},
       {"another thread cuts in", [](Host& h) {
@@ -89,15 +90,15 @@ TEST(SimLoaderTest, ProtocolMisuseIsRecorded) {
 TEST(SimLoaderTest, ProperExchangesAreNotMisuse) {
   Host h;
   h.Command(CMD_VERSION_READ);
-  ASSERT_TRUE(h.link.ReadReport());
+  ASSERT_TRUE(h.Read());
   EXPECT_EQ(ReplyVersion(h.link.Input()), 0x0223u);
   h.Erase(BlockAddress(55), 55);
-  ASSERT_TRUE(h.link.ReadReport());
+  ASSERT_TRUE(h.Read());
   h.Data(16);
   h.Command(CMD_ROM_WRITE);
-  ASSERT_TRUE(h.link.ReadReport());
+  ASSERT_TRUE(h.Read());
   h.ChecksumRequest(BlockAddress(55), 1);
-  ASSERT_TRUE(h.link.ReadReport());
+  ASSERT_TRUE(h.Read());
   std::thread([&] { h.Command(CMD_KEEP_ALIVE); }).join();  // a hand-over between exchanges is fine
   EXPECT_TRUE(h.loader->Misuse().empty()) << h.loader->Misuse().front();
   EXPECT_EQ(h.loader->Erases(55), 1);

@@ -180,9 +180,9 @@ class ProbingView : public testing::RecordingView {
     RecordingView::StepProgress();
     if (pos == 1 || pos == 56) duringRun.push_back(list(1));
   }
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowOutcome(const UpdateOutcome& outcome) override {
     atOutcome.push_back(list(0));
-    RecordingView::ShowMessage(text, caption);
+    RecordingView::ShowOutcome(outcome);
   }
 };
 
@@ -202,7 +202,7 @@ TEST_F(LogindMockTest, HeldWhileARunWritesAndGivenBackBeforeItsOutcome) {
     ProbingView view;
     view.list = &InhibitorsOnceSettled;
     UpdateRun run;
-    EXPECT_EQ(RunUpdate(link, CarriedFirmware(), view, run, &inhibitor), succeeds);
+    EXPECT_EQ(RunUpdate(link, CarriedFirmware(), view, run, &inhibitor).Verified(), succeeds);
 
     ASSERT_EQ(view.duringRun.size(), succeeds ? 2u : 1u);
     for (const auto& listed : view.duringRun) EXPECT_EQ(listed, std::vector<Inhibitor>{expected});
@@ -278,7 +278,7 @@ TEST_F(LogindMockTest, RunGoesOnPromptlyWithoutTheLockWhereItCannotBeHad) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, INHIBIT_CALL_LIMIT + 250ms);
     EXPECT_FALSE(inhibitor.Holding());
     inhibitor.Release();
-    EXPECT_TRUE(RunUpdate(link, CarriedFirmware(), view, run, &inhibitor));
+    EXPECT_TRUE(RunUpdate(link, CarriedFirmware(), view, run, &inhibitor).Verified());
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].caption, "OK");
     EXPECT_TRUE(Inhibitors().empty()) << "nothing reached the mock logind";

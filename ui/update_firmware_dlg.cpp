@@ -72,7 +72,7 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
   while (!turn.try_lock()) Window().Wait(TURN_POLL);
   if (m_link.FindDevice()) {
     if (m_runLog) {
-      RecordedRun recorded(*this, m_runGuard, *m_runLog, PROGRAM_NAME, m_link.Path(), m_run);
+      RecordedRun recorded(*this, m_runGuard, *m_runLog, PROGRAM_NAME, m_link.Path());
       RunUpdate(m_link, m_package, recorded, m_run, &recorded);
     } else {
       RunUpdate(m_link, m_package, *this, m_run, m_runGuard);

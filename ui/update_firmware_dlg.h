@@ -52,7 +52,9 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   void SetProgressPos(int pos) override { Window().ProgressSetPos(ID_PROGRESS_BAR, pos); }
   void StepProgress() override;
   void SetDeviceVersionText(const std::string& text) override { Window().SetItemText(ID_DEVICE_VERSION_FIELD, text); }
-  void ShowMessage(const std::string& text, const std::string& caption) override { Window().ShowMessage(text, caption); }
+  void ShowOutcome(const UpdateOutcome& outcome) override {
+    Window().ShowMessage(OutcomeText(outcome), OutcomeCaption(outcome));
+  }
   bool ShiftDownAtClick() override { return Window().ShiftDown(); }
 
   // MonitoredDialog, from the monitor thread: posted to the UI thread.

@@ -17,9 +17,8 @@ namespace wzk {
 
 class RecordedRun : public UpdateView, public RunGuard {
  public:
-  // `guard` may be null. `run` is the state the update keeps for this run.
-  RecordedRun(UpdateView& view, RunGuard* guard, RunLog& log, std::string program, std::string path,
-              const UpdateRun& run);
+  // `guard` may be null.
+  RecordedRun(UpdateView& view, RunGuard* guard, RunLog& log, std::string program, std::string path);
   ~RecordedRun() override;
   RecordedRun(const RecordedRun&) = delete;
   RecordedRun& operator=(const RecordedRun&) = delete;
@@ -31,12 +30,12 @@ class RecordedRun : public UpdateView, public RunGuard {
   // UpdateView: forwarded; the outcome is recorded first.
   void BeginWaitCursor() override { m_view.BeginWaitCursor(); }
   void EndWaitCursor() override { m_view.EndWaitCursor(); }
-  void SetProgressRange(int low, int high) override;
+  void SetProgressRange(int low, int high) override { m_view.SetProgressRange(low, high); }
   void SetProgressStep(int step) override { m_view.SetProgressStep(step); }
   void SetProgressPos(int pos) override { m_view.SetProgressPos(pos); }
   void StepProgress() override { m_view.StepProgress(); }
   void SetDeviceVersionText(const std::string& text) override { m_view.SetDeviceVersionText(text); }
-  void ShowMessage(const std::string& text, const std::string& caption) override;
+  void ShowOutcome(const UpdateOutcome& outcome) override;
   bool ShiftDownAtClick() override { return m_view.ShiftDownAtClick(); }
 
   bool Recorded() const { return m_recorded; }
@@ -47,7 +46,6 @@ class RecordedRun : public UpdateView, public RunGuard {
   UpdateView& m_view;
   RunGuard* m_guard;
   RunLog& m_log;
-  const UpdateRun& m_run;
   RunRecord m_record;
   std::chrono::steady_clock::time_point m_start{};
   bool m_holding = false;

@@ -1,19 +1,10 @@
 #include "update/run_update.h"
 
-#include <cstdio>
-
 #include "device/identification.h"
 
 namespace wzk {
 
 std::uint32_t g_checksumTotal = 0;
-
-std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release) {
-  char text[80];
-  std::snprintf(text, sizeof text, "Update and Verify OK!\nCheckSum:0x%08X\nRelease:0x%04X",
-                static_cast<unsigned>(checksumTotal), static_cast<unsigned>(release));
-  return text;
-}
 
 namespace {
 
@@ -36,11 +27,17 @@ class HeldGuard {
   RunGuard* m_guard;
 };
 
-bool Fail(UpdateView& view, HeldGuard& guard, const char* text) {
+// Ends the run: the outcome is shown once what the run held is let go, so that
+// nothing waits for the user to dismiss a message box.
+UpdateOutcome End(UpdateView& view, HeldGuard& guard, UpdateOutcome& outcome, UpdateStep step,
+                  const UpdateRun& run) {
+  outcome.step = step;
+  outcome.blockReached = run.blockIndex;
+  outcome.versionAfter = g_deviceVersion;
   guard.Release();
   view.EndWaitCursor();
-  view.ShowMessage(text, CAPTION_ERROR);
-  return false;
+  view.ShowOutcome(outcome);
+  return outcome;
 }
 
 // One request that the loader answers; the reply's content is not examined.
@@ -52,20 +49,23 @@ bool Request(DeviceLink& link) {
 
 }  // namespace
 
-bool RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& view, UpdateRun& run,
-               RunGuard* runGuard) {
+UpdateOutcome RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& view, UpdateRun& run,
+                        RunGuard* runGuard) {
   HeldGuard guard(runGuard);
   run = UpdateRun{};
+  UpdateOutcome outcome;
+  const auto fail = [&](UpdateStep step) { return End(view, guard, outcome, step, run); };
   view.BeginWaitCursor();
 
-  if (!QueryVersion(link)) return Fail(view, guard, MSG_VERSION_READ_ERROR);
+  const bool versionWritten = QueryVersion(link);
+  outcome.versionBefore = g_deviceVersion;
+  if (!versionWritten) return fail(UpdateStep::VERSION_READ);
   view.SetProgressRange(0, PROGRESS_STEPS);
   view.SetProgressStep(1);
   view.SetProgressPos(0);
 
   // Writing an older image over newer firmware is a downgrade: only on purpose.
-  if (g_deviceVersion > FILE_VERSION && !view.ShiftDownAtClick())
-    return Fail(view, guard, MSG_VERSION_TOO_HIGH);
+  if (g_deviceVersion > FILE_VERSION && !view.ShiftDownAtClick()) return fail(UpdateStep::VERSION_GUARD);
 
   g_checksumTotal = 0;
   Report& out = link.Output();
@@ -76,37 +76,35 @@ bool RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& vie
     SetCommand(out, CMD_ROM_ERASE);
     SetAddress(out, run.blockAddress);
     SetBlockIndex(out, block);
-    if (!Request(link)) return Fail(view, guard, MSG_ERASE_ERROR);
+    if (!Request(link)) return fail(UpdateStep::ERASE);
 
     for (run.chunkIndex = 0; run.chunkIndex < CHUNKS_PER_BLOCK; ++run.chunkIndex) {
       SetData(out, package.Chunk(block, run.chunkIndex));
-      if (!link.WriteReport()) return Fail(view, guard, MSG_DATA_ERROR);
+      if (!link.WriteReport()) return fail(UpdateStep::DATA);
     }
 
     SetCommand(out, CMD_ROM_WRITE);  // bytes 5-64 still hold the last chunk's tail
-    if (!Request(link)) return Fail(view, guard, MSG_WRITE_ERROR);
+    if (!Request(link)) return fail(UpdateStep::WRITE);
 
     SetCommand(out, CMD_CHECKSUM_READ);
     SetAddress(out, run.blockAddress);
     SetBlockCount(out, 1);
-    if (!link.WriteReport()) return Fail(view, guard, MSG_CHECKSUM_READ_ERROR);
+    if (!link.WriteReport()) return fail(UpdateStep::CHECKSUM_READ);
     run.expectedChecksum = package.Expected(block);
     // Without a fresh reply the input buffer holds an older one, which could
     // pass for this block's checksum: an unread checksum verifies nothing.
-    if (!link.ReadReport()) return Fail(view, guard, MSG_CHECKSUM_ERROR);
+    if (!link.ReadReport()) return fail(UpdateStep::CHECKSUM_UNANSWERED);
     run.deviceChecksum = ReplyChecksum(link.Input());
     g_checksumTotal += run.deviceChecksum;
-    if (run.deviceChecksum != run.expectedChecksum) return Fail(view, guard, MSG_CHECKSUM_ERROR);
+    outcome.checksumTotal = g_checksumTotal;
+    if (run.deviceChecksum != run.expectedChecksum) return fail(UpdateStep::CHECKSUM_MISMATCH);
     view.StepProgress();
   }
 
-  if (!QueryVersion(link)) return Fail(view, guard, MSG_FIRMWARE_VERSION_ERROR);
+  if (!QueryVersion(link, &outcome.newVersionReported)) return fail(UpdateStep::FINAL_VERSION);
   view.SetDeviceVersionText(VersionText(g_deviceVersion));
   view.StepProgress();
-  guard.Release();
-  view.EndWaitCursor();
-  view.ShowMessage(SuccessText(g_checksumTotal, g_deviceVersion), CAPTION_OK);
-  return true;
+  return End(view, guard, outcome, UpdateStep::VERIFIED, run);
 }
 
 }  // namespace wzk

@@ -9,6 +9,7 @@
 #include "device/device_link.h"
 #include "update/firmware_package.h"
 #include "update/run_guard.h"
+#include "update/update_outcome.h"
 #include "update/update_view.h"
 
 namespace wzk {
@@ -27,26 +28,11 @@ struct UpdateRun {
 
 inline constexpr int PROGRESS_STEPS = static_cast<int>(BLOCK_COUNT) + 1;  // 56 blocks + final version read
 
-inline constexpr const char* MSG_VERSION_READ_ERROR = "Device version Read Error!";
-inline constexpr const char* MSG_VERSION_TOO_HIGH =
-    "Device version is higher than File version\nCan't be Updated!";
-inline constexpr const char* MSG_ERASE_ERROR = "Device Rom Erase error!";
-inline constexpr const char* MSG_DATA_ERROR = "Device Rom Update error!";
-inline constexpr const char* MSG_WRITE_ERROR = "Device Rom Write error!";
-inline constexpr const char* MSG_CHECKSUM_READ_ERROR = "Device Checksum Read error!";
-inline constexpr const char* MSG_CHECKSUM_ERROR = "Checksum error!";
-inline constexpr const char* MSG_FIRMWARE_VERSION_ERROR = "Firmware version error!";
-inline constexpr const char* CAPTION_ERROR = "Error";
-inline constexpr const char* CAPTION_OK = "OK";
-
-// "Update and Verify OK!\nCheckSum:0x%08X\nRelease:0x%04X"
-std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release);
-
-// True when every block was written and verified; the user has then seen the
-// success message, and otherwise the message of the step that failed. `guard`,
-// if given, is held from the start of the run until just before its outcome
-// is shown.
-bool RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& view, UpdateRun& run,
-               RunGuard* guard = nullptr);
+// Runs the update and returns how it ended; before returning, the outcome has
+// been shown through `view` (the window's message box) and the user has
+// dismissed it. `guard`, if given, is held from the start of the run until
+// just before its outcome is shown.
+UpdateOutcome RunUpdate(DeviceLink& link, const FirmwarePackage& package, UpdateView& view, UpdateRun& run,
+                        RunGuard* guard = nullptr);
 
 }  // namespace wzk

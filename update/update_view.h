@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "update/update_outcome.h"
+
 namespace wzk {
 
 class UpdateView {
@@ -16,8 +18,9 @@ class UpdateView {
   virtual void SetProgressPos(int pos) = 0;
   virtual void StepProgress() = 0;
   virtual void SetDeviceVersionText(const std::string& text) = 0;
-  // Modal, one OK button; returns once the user has dismissed it.
-  virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+  // The run has ended: its message box (OutcomeText and OutcomeCaption), modal,
+  // one OK button; returns once the user has dismissed it.
+  virtual void ShowOutcome(const UpdateOutcome& outcome) = 0;
   // Whether a Shift key (left or right) was down at the click being handled.
   virtual bool ShiftDownAtClick() = 0;
 };

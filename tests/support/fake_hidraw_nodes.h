@@ -2,8 +2,10 @@
 // hidraw nodes for the Linux bus without hidapi: the simulated devices of a
 // SimBus, listed as hidapi lists them (by the IDs asked for, in plugging
 // order, without opening any), with the enumerations and the IDs they asked
-// for counted, and chosen nodes refusing this user.
+// for counted, and chosen nodes refusing this user. Reads on the ports it
+// opens wait at most `longestRead`.
 
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,12 +14,14 @@
 
 #include "device/hid_bus_linux.h"
 #include "sim/sim_bus.h"
+#include "support/short_reads.h"
 
 namespace wzk::testing {
 
 class FakeHidrawNodes : public HidrawNodes {
  public:
-  explicit FakeHidrawNodes(sim::SimBus& bus) : m_bus(bus) {}
+  explicit FakeHidrawNodes(sim::SimBus& bus, std::chrono::milliseconds longestRead = std::chrono::milliseconds::max())
+      : m_bus(bus), m_longestRead(longestRead) {}
 
   // The nodes at these paths fail to open with EACCES (a missing udev rule).
   void Refuse(std::set<std::string> paths) {
@@ -46,7 +50,7 @@ class FakeHidrawNodes : public HidrawNodes {
   }
   std::unique_ptr<HidPort> Open(const ListedInterface& listed) override {
     if (Refused(listed.path)) return nullptr;
-    return m_bus.Open(listed);
+    return ShortenReads(m_bus.Open(listed), m_longestRead);
   }
   bool Refused(const std::string& path) override {
     std::lock_guard lock(m_mutex);
@@ -55,6 +59,7 @@ class FakeHidrawNodes : public HidrawNodes {
 
  private:
   sim::SimBus& m_bus;
+  const std::chrono::milliseconds m_longestRead;
   mutable std::mutex m_mutex;
   std::set<std::string> m_refused;
   bool m_listEverything = false;

@@ -18,7 +18,8 @@ class RecordingView : public UpdateView {
   int low = 0, high = 100, step = 10, pos = 0;
   int cursorDepth = 0;
   std::string deviceVersionText;
-  std::vector<Message> messages;
+  std::vector<Message> messages;         // as the message box shows each outcome
+  std::vector<UpdateOutcome> outcomes;
   std::vector<std::string> calls;  // in order: "cursor+", "range", "step", "pos", "stepit", "version", "message"
 
   void BeginWaitCursor() override { ++cursorDepth; calls.push_back("cursor+"); }
@@ -32,8 +33,9 @@ class RecordingView : public UpdateView {
     calls.push_back("stepit");
   }
   void SetDeviceVersionText(const std::string& text) override { deviceVersionText = text; calls.push_back("version"); }
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    messages.push_back({text, caption});
+  void ShowOutcome(const UpdateOutcome& outcome) override {
+    outcomes.push_back(outcome);
+    messages.push_back({OutcomeText(outcome), OutcomeCaption(outcome)});
     calls.push_back("message");
   }
   bool ShiftDownAtClick() override { return shift; }

@@ -1,11 +1,10 @@
 #pragma once
 // What the window tests on every platform share: waits short enough that a
-// test takes well under a second, and simulated devices whose missing replies
-// time out just as quickly.
+// test takes well under a second, and reads whose missing replies time out
+// just as quickly.
 #include <chrono>
-#include <memory>
 
-#include "sim/sim_loader.h"
+#include "support/short_reads.h"
 #include "ui/update_firmware_dlg.h"
 
 namespace wzk::testing {
@@ -16,11 +15,10 @@ inline constexpr ui::DialogTimings FAST{.monitor = {.searchWait = 50ms, .keepAli
                                         .handOverWait = 10ms, .closePoll = 5ms};
 inline constexpr std::chrono::milliseconds FAST_REPLY_TIMEOUT{20};
 
-template <typename Device = sim::SimLoader, typename... Args>
-std::shared_ptr<Device> FastDevice(Args&&... args) {
-  auto device = std::make_shared<Device>(std::forward<Args>(args)...);
-  device->SetReplyTimeout(FAST_REPLY_TIMEOUT);
-  return device;
-}
+// What a window test gives the application in front of its simulated bus.
+class FastReads : public ShortReads {
+ public:
+  explicit FastReads(HidBus& bus) : ShortReads(bus, FAST_REPLY_TIMEOUT) {}
+};
 
 }  // namespace wzk::testing

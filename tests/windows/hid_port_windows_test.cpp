@@ -4,9 +4,13 @@
 
 #include "device/hid_port_windows.h"
 
+#include "device/device_link.h"
+#include "device/hid_bus_windows.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -47,7 +51,7 @@ class PipePortTest : public ::testing::Test {
                                 PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
                                 4096, 4096, 0, nullptr);
     ASSERT_NE(m_server, INVALID_HANDLE_VALUE) << GetLastError();
-    m_port = WindowsHidPort::Open(m_path, TEST_LIMIT, TEST_LIMIT);
+    m_port = WindowsHidPort::Open(m_path, TEST_LIMIT);
     ASSERT_NE(m_port, nullptr) << GetLastError();
     if (!ConnectNamedPipe(m_server, nullptr)) {
       ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
@@ -96,7 +100,7 @@ TEST_F(PipePortTest, ReadDeliversOneWholeReport) {
   const Report sent = Numbered(0x80);
   ServerSends(sent);
   Report report{};
-  ASSERT_TRUE(m_port->Read(report));
+  ASSERT_TRUE(m_port->Read(report, TEST_LIMIT));
   EXPECT_EQ(report, sent);
 }
 
@@ -108,7 +112,7 @@ TEST_F(PipePortTest, ReadsAndWritesAlternate) {
     const Report reply = Numbered(static_cast<std::uint8_t>(0xF0 + round));
     ServerSends(reply);
     Report report{};
-    ASSERT_TRUE(m_port->Read(report));
+    ASSERT_TRUE(m_port->Read(report, TEST_LIMIT));
     EXPECT_EQ(report, reply);
   }
 }
@@ -117,7 +121,7 @@ TEST_F(PipePortTest, ReadThatTimesOutFailsWithinItsLimitAndLeavesNothingBehind) 
   const Report previous = Numbered(0x11);
   Report report = previous;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(m_port->Read(report));
+  EXPECT_FALSE(m_port->Read(report, TEST_LIMIT));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, TEST_LIMIT - TIMER_TICK);
   EXPECT_LT(elapsed, TEST_LIMIT + TIMEOUT_SLACK);
@@ -129,12 +133,44 @@ TEST_F(PipePortTest, ReadThatTimesOutFailsWithinItsLimitAndLeavesNothingBehind) 
   ServerSends(late);
   Sleep(50);
   EXPECT_EQ(report, previous);
-  ASSERT_TRUE(m_port->Read(report));
+  ASSERT_TRUE(m_port->Read(report, TEST_LIMIT));
   EXPECT_EQ(report, late);
 }
 
-// Replies that came after a read gave up are thrown away, waiting at most one
-// read limit for the first; what the controller sends afterwards is read.
+// Each read waits as long as its own limit says; 0 takes only a report that
+// is already there.
+TEST_F(PipePortTest, EachReadWaitsAtMostItsOwnLimit) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds limit;
+    bool queued;  // a report is there before the read
+  } cases[] = {{"0 ms, one queued", std::chrono::milliseconds(0), true},
+               {"0 ms, none", std::chrono::milliseconds(0), false},
+               {"half the test limit, none", TEST_LIMIT / 2, false},
+               {"twice the test limit, none", TEST_LIMIT * 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.queued) ServerSends(Numbered(0x70));
+    Report report = Numbered(0x01);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_port->Read(report, c.limit), c.queued);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(report, c.queued ? Numbered(0x70) : Numbered(0x01));
+    if (!c.queued) {
+      EXPECT_GE(elapsed, c.limit - std::min(c.limit, TIMER_TICK));
+    }
+    EXPECT_LT(elapsed, c.limit + TIMEOUT_SLACK);
+  }
+  // The cancelled reads left nothing behind.
+  ServerSends(Numbered(0x71));
+  Report report{};
+  ASSERT_TRUE(m_port->Read(report, std::chrono::milliseconds(0)));
+  EXPECT_EQ(report, Numbered(0x71));
+}
+
+// Replies that came after a read gave up are thrown away by the link above
+// the port, waiting at most one read limit for the first; what the
+// controller sends afterwards is read.
 TEST_F(PipePortTest, LateRepliesAreDroppedAndTheNextReplyIsRead) {
   const struct {
     const char* name;
@@ -143,6 +179,9 @@ TEST_F(PipePortTest, LateRepliesAreDroppedAndTheNextReplyIsRead) {
     int dropped;
   } cases[] = {{"none comes", 0, false, 0}, {"one comes while it waits", 0, true, 1},
                {"three were queued", 3, false, 3}};
+  WindowsHidBus bus;  // never searched: the link holds this test's port
+  DeviceLink link(bus);
+  link.Adopt(m_path, std::move(m_port));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < c.queued; ++i) ServerSends(Numbered(static_cast<std::uint8_t>(10 + i)));
@@ -154,7 +193,7 @@ TEST_F(PipePortTest, LateRepliesAreDroppedAndTheNextReplyIsRead) {
       });
     }
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(m_port->DropLateReplies(), c.dropped);
+    EXPECT_EQ(link.DropLateReplies(TEST_LIMIT), c.dropped);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (late.joinable()) late.join();
     if (c.dropped == 0) {
@@ -163,9 +202,8 @@ TEST_F(PipePortTest, LateRepliesAreDroppedAndTheNextReplyIsRead) {
     EXPECT_LT(elapsed, TEST_LIMIT + TIMEOUT_SLACK);
 
     ServerSends(Numbered(99));
-    Report report{};
-    ASSERT_TRUE(m_port->Read(report));
-    EXPECT_EQ(report, Numbered(99)) << "the reply sent after the drop";
+    ASSERT_TRUE(link.ReadReport(TEST_LIMIT));
+    EXPECT_EQ(link.Input(), Numbered(99)) << "the reply sent after the drop";
   }
 }
 
@@ -200,7 +238,7 @@ TEST_F(PipePortTest, ReadFailsOnceTheControllerIsGone) {
   DisconnectNamedPipe(m_server);
   Report report = Numbered(0x33);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(m_port->Read(report));
+  EXPECT_FALSE(m_port->Read(report, TEST_LIMIT));
   EXPECT_LT(std::chrono::steady_clock::now() - start, TEST_LIMIT + TIMEOUT_SLACK);
   EXPECT_EQ(report, Numbered(0x33));
 }
@@ -219,7 +257,7 @@ TEST_P(PipePortLengthTest, MessageOfAnotherLengthIsNoReport) {
   ServerSends(std::vector<std::uint8_t>(GetParam(), 0x5A));
   const Report previous = Numbered(0x66);
   Report report = previous;
-  EXPECT_FALSE(m_port->Read(report));
+  EXPECT_FALSE(m_port->Read(report, TEST_LIMIT));
   EXPECT_EQ(report, previous);
 }
 
@@ -246,11 +284,10 @@ TEST(WindowsHidPortTest, PathThatDoesNotExistDoesNotOpen) {
   EXPECT_EQ(WindowsHidPort::Open("\\\\?\\hid#vid_0079&pid_1836#0#{no-such-interface}"), nullptr);
 }
 
-TEST(WindowsHidPortTest, LimitsDefaultToTheSeamsReadLimitAndTheWriteLimit) {
+TEST(WindowsHidPortTest, WriteLimitDefaultsToTheWriteLimit) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // any handle; the port closes it
   ASSERT_NE(event, nullptr);
   const WindowsHidPort port(event);
-  EXPECT_EQ(port.ReadLimit(), READ_LIMIT);
   EXPECT_EQ(port.WriteLimit(), WRITE_LIMIT);
 }
 

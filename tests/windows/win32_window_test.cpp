@@ -43,7 +43,7 @@ using sim::SimBus;
 using sim::SimLoader;
 
 using wzk::testing::FAST;
-using wzk::testing::FastDevice;
+using wzk::testing::FastReads;
 // Under Wine a window appears, or a message goes round, well within this.
 constexpr std::chrono::milliseconds UI_LIMIT{5000};
 
@@ -202,8 +202,7 @@ class HeldUpdateBus : public HidBus {
       if (GetCurrentThreadId() == m_owner.m_heldThread) m_owner.Hold();
       return m_port->Write(report);
     }
-    bool Read(Report& report) override { return m_port->Read(report); }
-    int DropLateReplies() override { return m_port->DropLateReplies(); }
+    bool Read(Report& report, std::chrono::milliseconds limit) override { return m_port->Read(report, limit); }
 
    private:
     HeldUpdateBus& m_owner;
@@ -263,7 +262,8 @@ class Win32WindowTest : public ::testing::Test {
   win32::Win32Platform platform{GetModuleHandleA(nullptr), &shutdownBlock};
   RunGuard* runGuard = nullptr;  // given to the application, if a test sets one
   SimBus sim;
-  HeldUpdateBus bus{sim};
+  FastReads fastReads{sim};
+  HeldUpdateBus bus{fastReads};
   std::thread ui;
   std::atomic<DWORD> uiThread{0};
   std::atomic<bool> ended{false};
@@ -304,7 +304,7 @@ class Win32WindowTest : public ::testing::Test {
 
   HWND Item(int id) const { return GetDlgItem(main, id); }
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
-    auto loader = FastDevice(version);
+    auto loader = std::make_shared<SimLoader>(version);
     sim.Plug(loader);
     return loader;
   }
