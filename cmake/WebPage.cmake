@@ -13,13 +13,16 @@ set_property(GLOBAL PROPERTY WZK_SITE_FILES
 # none of them is written into a page.
 set(WZK_PAGE_POLICY "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; connect-src 'self'; style-src 'self'; img-src 'self'; manifest-src 'self'; base-uri 'none'; form-action 'none'")
 
-# wzk_add_page(<target> [SIMULATED_ONLY] OUTPUT <name> KIND updater|demo TITLE <text> INTRO <text>
-#              [NOTICE <text>] THREADS <n> FIRMWARE <library> SOURCES <files...> LIBS <targets...>)
-# THREADS: the program's threads that start with the page (its UI thread
-# included); each is a worker made and loaded before main() runs, so no more
-# than that. A thread started later gets a worker of its own then.
+# wzk_add_page(<target> [SIMULATED_ONLY] [MAIN_THREAD] OUTPUT <name> KIND updater|demo TITLE <text>
+#              INTRO <text> [NOTICE <text>] THREADS <n> FIRMWARE <library> SOURCES <files...>
+#              LIBS <targets...>)
+# MAIN_THREAD: main() runs on the page's main thread, and starts the program
+# there (device/web_wait.h); otherwise main() runs on a worker, as the UI thread.
+# THREADS: the program's worker threads that start with the page (a UI thread
+# on a worker included); each is a worker made and loaded before main() runs,
+# so no more than that. A thread started later gets a worker of its own then.
 function(wzk_add_page target)
-  cmake_parse_arguments(ARG "SIMULATED_ONLY" "OUTPUT;KIND;TITLE;INTRO;NOTICE;THREADS;FIRMWARE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SIMULATED_ONLY;MAIN_THREAD" "OUTPUT;KIND;TITLE;INTRO;NOTICE;THREADS;FIRMWARE" "SOURCES;LIBS" ${ARGN})
   set(WZK_PAGE_KIND ${ARG_KIND})
   set(WZK_PAGE_TITLE ${ARG_TITLE})
   set(WZK_PAGE_INTRO ${ARG_INTRO})
@@ -30,6 +33,13 @@ function(wzk_add_page target)
     set(WZK_PAGE_SIMULATED_ONLY "true")
   else()
     set(WZK_PAGE_SIMULATED_ONLY "false")
+  endif()
+  if(ARG_MAIN_THREAD)
+    set(WZK_PAGE_MAIN_THREAD "yes")
+    set(proxy -sPROXY_TO_PTHREAD=0)
+  else()
+    set(WZK_PAGE_MAIN_THREAD "no")
+    set(proxy -sPROXY_TO_PTHREAD=1)
   endif()
   if(ARG_NOTICE)
     set(WZK_PAGE_NOTICE_HIDDEN "")
@@ -52,12 +62,10 @@ function(wzk_add_page target)
     OUTPUT_NAME ${ARG_OUTPUT}
     SUFFIX ".html"
     RUNTIME_OUTPUT_DIRECTORY ${WZK_PAGES_DIR}
-    LINK_DEPENDS "${shell};${PROJECT_SOURCE_DIR}/device/hid_bus_web.js;${PROJECT_SOURCE_DIR}/ui/web/web_dialog.js")
-  # The program's main() runs on a worker (its UI thread), with the monitor
-  # on another; the page's own thread stays free for the browser.
+    LINK_DEPENDS "${shell};${PROJECT_SOURCE_DIR}/device/hid_bus_web.js;${PROJECT_SOURCE_DIR}/device/web_wait.js;${PROJECT_SOURCE_DIR}/ui/web/web_dialog.js")
   target_link_options(${target} PRIVATE
     "SHELL:--shell-file ${shell}"
-    -sPROXY_TO_PTHREAD=1
+    ${proxy}
     -sPTHREAD_POOL_SIZE=${ARG_THREADS}
     -sINITIAL_MEMORY=33554432
     -sENVIRONMENT=web,worker

@@ -43,6 +43,15 @@ var Module = {
     return;
   }
 
+  // The updater's program runs on this thread and waits there by setting
+  // its stack aside, which browsers can do from 2025 on.
+  if (body.dataset.mainThread === 'yes' &&
+      (typeof WebAssembly.Suspending !== 'function' || typeof Atomics.waitAsync !== 'function')) {
+    refuse('This browser is too old for this page: please update it (Google Chrome or Microsoft Edge ' +
+           '137 or later, or a recent Opera).');
+    return;
+  }
+
   var workers = 'serviceWorker' in navigator ? navigator.serviceWorker : null;
   var controlled = workers !== null && workers.controller !== null;
   var noWorkers = 'This page keeps its files with a service worker, which lets it run from any web host ' +

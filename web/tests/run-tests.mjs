@@ -73,13 +73,19 @@ const test = (name, fn) => tests.push({ name, fn });
 
 test('demo: empty at first, then the simulated controller at V2.21, and a complete update, on both servers', async () => {
   for (const on of servers()) {
-    const page = await openPage('demo.html', { fake: false, on });
+    // What the window shows as it comes up, before the controller is plugged in.
+    const context = await browser.newContext();
+    await context.addInitScript((ids) => new MutationObserver(() => {
+      if (document.body?.dataset.windowShown !== 'yes' || window.atShown) return;
+      window.atShown = ids.map((id) => {
+        const e = document.querySelector(id);
+        return e.tagName === 'BUTTON' ? e.disabled : e.value;
+      });
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-window-shown'] }),
+    [ID.FILE_VERSION, ID.DEVICE, ID.UPDATE].map(control));
+    const page = await openPage('demo.html', { fake: false, on, context });
     await page.waitForSelector('body[data-window-shown="yes"]');
-    // At once, before the controller is plugged in.
-    assert.deepEqual(await page.evaluate((ids) => ids.map((id) => {
-      const e = document.querySelector(id);
-      return e.tagName === 'BUTTON' ? e.disabled : e.value;
-    }), [ID.FILE_VERSION, ID.DEVICE, ID.UPDATE].map(control)), ['V2.23', '', true]);
+    assert.deepEqual(await page.evaluate(() => window.atShown), ['V2.23', '', true]);
     assert.equal(await page.isHidden('#wzk-connect'), true, 'the demo has no device chooser');
     const state = await pageState(page);
     assert.equal(state.isolated && state.sharedMemory, true, `isolated with shared memory on ${serverName(on)}`);
@@ -185,10 +191,13 @@ test('a complete update over WebHID on both servers: every report 64 bytes with 
       window.barSeen = [];
       new MutationObserver((records) => records.forEach((r) => window.barSeen.push(Number(r.oldValue))))
         .observe(document.querySelector(sel), { attributes: true, attributeFilter: ['value'], attributeOldValue: true });
+      // A run with no latency is over in a moment: the busy cursor is noted as it comes.
+      new MutationObserver(() => { if (document.documentElement.classList.contains('wzk-busy')) window.busySeen = true; })
+        .observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
     }, control(ID.PROGRESS));
     await page.click(control(ID.UPDATE));
-    await page.waitForSelector('html.wzk-busy');
     const box = await messageBox(page);
+    assert.equal(await page.evaluate(() => window.busySeen), true, 'busy during the run');
     // The bar moved block by block, each step shown on its own.
     const seen = await page.evaluate((sel) => [...window.barSeen, document.querySelector(sel).value], control(ID.PROGRESS));
     assert.deepEqual(seen.filter((v, i) => v !== seen[i - 1]), Array.from({ length: STEPS + 1 }, (_, i) => i));
