@@ -1,6 +1,7 @@
 // The main-thread half of the web page's HID bus (device/hid_bus_web.cpp):
-// WebHID calls made for the program's worker threads. Devices and open ports
-// are known to the program by small numbers that this script hands out.
+// WebHID calls, made on the main thread for the program, directly or for a
+// worker thread. Devices and open ports are known to the program by small
+// numbers that this script hands out.
 mergeInto(LibraryManager.library, {
   // Made when the script starts: the library keeps only the plain values of
   // an object written here.
