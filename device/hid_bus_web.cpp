@@ -7,8 +7,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <span>
 
 #include "device/web_wait.h"
+#include "device/webhid_input.h"
 
 extern "C" {
 // device/hid_bus_web.js. The first three start the browser's work on the main
@@ -147,12 +149,11 @@ class WebHidPort : public HidPort {
   }
 
   // Main thread, with the ports' lock held.
-  void Arrived(const std::uint8_t* bytes) {
+  void Arrived(std::uint8_t reportId, std::span<const std::uint8_t> data) {
     {
       std::lock_guard lock(m_mutex);
       if (m_queue.size() == WEBHID_INPUT_QUEUE) m_queue.pop_front();
-      Report& r = m_queue.emplace_back();
-      std::copy(bytes, bytes + REPORT_SIZE, r.begin());
+      ReportFromWebHidInput(reportId, data, m_queue.emplace_back());
     }
     m_arrived.NotifyAll();
   }
@@ -242,8 +243,9 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void wzk_webhid_complete(int token, int result) { wzk::Calls().Complete(token, result); }
 
-EMSCRIPTEN_KEEPALIVE void wzk_webhid_input(int port, const std::uint8_t* report) {
-  wzk::OpenPorts().With(port, [&](wzk::WebHidPort& p) { p.Arrived(report); });
+EMSCRIPTEN_KEEPALIVE void wzk_webhid_input(int port, int reportId, const std::uint8_t* data, int length) {
+  const std::span<const std::uint8_t> bytes(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+  wzk::OpenPorts().With(port, [&](wzk::WebHidPort& p) { p.Arrived(static_cast<std::uint8_t>(reportId), bytes); });
 }
 
 EMSCRIPTEN_KEEPALIVE void wzk_webhid_gone(int port) {
