@@ -47,10 +47,7 @@ class DemoControllers {
         // update's version request; each block is 19 writes and 3 reads.
         if (name == "fail") faults.failWrites.insert(2 + 2 + 19 * value);
         if (name == "pull") faults.vanishAfter = 4 + 2 + 22 * value + 5;
-        if (name == "lost-final") {
-          faults.timeoutReads.insert(2 + 1 + 3 * BLOCK_COUNT + 1);
-          loader->SetReplyTimeout(std::chrono::milliseconds(100));
-        }
+        if (name == "lost-final") faults.timeoutReads.insert(2 + 1 + 3 * BLOCK_COUNT + 1);
         if (name == "plug") plug = std::chrono::milliseconds(value);
       }
       loader->SetFaults(faults);

@@ -2,12 +2,15 @@
 
 #include <emscripten.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <span>
+
+#include "device/web_wait.h"
+#include "device/webhid_input.h"
 
 extern "C" {
 // device/hid_bus_web.js. The first three start the browser's work on the main
@@ -38,7 +41,7 @@ class Completions {
   // The answer, or nullopt if none came within `limit`; a late one is dropped.
   std::optional<int> Await(int token, std::chrono::milliseconds limit) {
     std::unique_lock lock(m_mutex);
-    m_answered.wait_for(lock, limit, [&] { return m_pending.at(token).has_value(); });
+    m_answered.Wait(lock, std::chrono::steady_clock::now() + limit, [&] { return m_pending.at(token).has_value(); });
     const std::optional<int> result = m_pending.at(token);
     m_pending.erase(token);
     return result;
@@ -50,12 +53,12 @@ class Completions {
       if (it == m_pending.end()) return;
       it->second = result;
     }
-    m_answered.notify_all();
+    m_answered.NotifyAll();
   }
 
  private:
   std::mutex m_mutex;
-  std::condition_variable m_answered;
+  web::WaitPoint m_answered;
   std::map<int, std::optional<int>> m_pending;
   int m_next = 1;
 };
@@ -138,7 +141,7 @@ class WebHidPort : public HidPort {
   // limit takes one that is already there.
   bool Read(Report& report, std::chrono::milliseconds limit) override {
     std::unique_lock lock(m_mutex);
-    m_arrived.wait_for(lock, limit, [&] { return !m_queue.empty() || m_gone; });
+    m_arrived.Wait(lock, std::chrono::steady_clock::now() + limit, [&] { return !m_queue.empty() || m_gone; });
     if (m_queue.empty()) return false;
     report = m_queue.front();
     m_queue.pop_front();
@@ -146,21 +149,20 @@ class WebHidPort : public HidPort {
   }
 
   // Main thread, with the ports' lock held.
-  void Arrived(const std::uint8_t* bytes) {
+  void Arrived(std::uint8_t reportId, std::span<const std::uint8_t> data) {
     {
       std::lock_guard lock(m_mutex);
       if (m_queue.size() == WEBHID_INPUT_QUEUE) m_queue.pop_front();
-      Report& r = m_queue.emplace_back();
-      std::copy(bytes, bytes + REPORT_SIZE, r.begin());
+      ReportFromWebHidInput(reportId, data, m_queue.emplace_back());
     }
-    m_arrived.notify_all();
+    m_arrived.NotifyAll();
   }
   void Gone() {
     {
       std::lock_guard lock(m_mutex);
       m_gone = true;
     }
-    m_arrived.notify_all();
+    m_arrived.NotifyAll();
   }
 
  private:
@@ -168,7 +170,7 @@ class WebHidPort : public HidPort {
   const std::uint16_t m_vendorId;
   const std::uint16_t m_productId;
   std::mutex m_mutex;
-  std::condition_variable m_arrived;
+  web::WaitPoint m_arrived;
   std::deque<Report> m_queue;
   bool m_gone = false;
 };
@@ -241,8 +243,9 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void wzk_webhid_complete(int token, int result) { wzk::Calls().Complete(token, result); }
 
-EMSCRIPTEN_KEEPALIVE void wzk_webhid_input(int port, const std::uint8_t* report) {
-  wzk::OpenPorts().With(port, [&](wzk::WebHidPort& p) { p.Arrived(report); });
+EMSCRIPTEN_KEEPALIVE void wzk_webhid_input(int port, int reportId, const std::uint8_t* data, int length) {
+  const std::span<const std::uint8_t> bytes(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+  wzk::OpenPorts().With(port, [&](wzk::WebHidPort& p) { p.Arrived(static_cast<std::uint8_t>(reportId), bytes); });
 }
 
 EMSCRIPTEN_KEEPALIVE void wzk_webhid_gone(int port) {

@@ -1,8 +1,10 @@
 #pragma once
 // The HID bus of a web page: WebHID, which lives on the page's main thread
-// only. Every call here is made from a worker thread (the program's UI thread
-// or its monitor) and carried to the main thread; the reply comes back through
-// the completion functions below, which the page's script calls.
+// only. The program's UI thread runs there and calls WebHID directly, so that
+// an update's reports go straight to the browser; a call from a worker thread
+// (the monitor) is carried to the main thread. Either way the browser's
+// answer comes back through the completion functions below, which the page's
+// script calls, and the caller waits for it as device/web_wait.h says.
 //
 // WebHID has no report-ID byte in its buffers: a 64-byte sendReport(0, ...)
 // and a 64-byte inputreport event map onto the program's 65-byte Report, whose

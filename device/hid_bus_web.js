@@ -1,6 +1,7 @@
 // The main-thread half of the web page's HID bus (device/hid_bus_web.cpp):
-// WebHID calls made for the program's worker threads. Devices and open ports
-// are known to the program by small numbers that this script hands out.
+// WebHID calls, made on the main thread for the program, directly or for a
+// worker thread. Devices and open ports are known to the program by small
+// numbers that this script hands out.
 mergeInto(LibraryManager.library, {
   // Made when the script starts: the library keeps only the plain values of
   // an object written here.
@@ -99,13 +100,13 @@ mergeInto(LibraryManager.library, {
     opened.then(function() {
       var portId = WZK_HID.nextId++;
       var listener = function(event) {
-        // 64 bytes from the browser; the program's report has the ID in front.
+        // The report as the device made it, of whatever length: the program
+        // makes it its 65-byte report (device/webhid_input.h).
         var bytes = new Uint8Array(event.data.buffer, event.data.byteOffset, event.data.byteLength);
-        var buffer = _malloc(65);
-        HEAPU8.fill(0, buffer, buffer + 65);
-        HEAPU8[buffer] = event.reportId;
-        HEAPU8.set(bytes.subarray(0, 64), buffer + 1);
-        Module['_wzk_webhid_input'](portId, buffer);
+        var buffer = _malloc(Math.max(bytes.length, 1));
+        if (!buffer) return;
+        HEAPU8.set(bytes, buffer);
+        Module['_wzk_webhid_input'](portId, event.reportId & 0xFF, buffer, bytes.length);
         _free(buffer);
       };
       device.addEventListener('inputreport', listener);

@@ -84,6 +84,15 @@ RUN_LOG = {
     "quotes-and-breaks": b'a "quoted"\n outcome="x"\\ \r\t' * 6,
 }
 
+# The report ID, then the data: a reply as the controller sends it, a short
+# one, a long one, a numbered one.
+WEBHID_INPUT = {
+    "checksum-reply": b"\x00\xA5\xE5\x5A\x1A\x46\xC4\x35\x00" + bytes(56),
+    "short": b"\x00\xA5\xE1\x5A",
+    "long": b"\x00" + bytes(range(100)),
+    "numbered": b"\x03" + bytes(64),
+}
+
 DICTIONARY = [
     ("header_version", b"\xA5\xE1\x5A\x1E"),
     ("header_keep_alive", b"\xA5\xE2\x5A\x1D"),
@@ -109,6 +118,7 @@ def main():
     write("adversary_fuzz", ADVERSARY)
     write("options_fuzz", OPTIONS)
     write("run_log_fuzz", RUN_LOG)
+    write("webhid_input_fuzz", WEBHID_INPUT)
     with open(HERE / "protocol.dict", "w") as f:
         f.write("# The controller's protocol: command headers, the loader's reply marker,\n")
         f.write("# the carried version and block addresses.\n")

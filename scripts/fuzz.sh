@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=$2
 case "$seconds" in ''|*[!0-9]*) echo "$0: SECONDS must be a whole number" >&2; exit 2 ;; esac
 
-targets=(adversary_fuzz options_fuzz run_log_fuzz)
+targets=(adversary_fuzz options_fuzz run_log_fuzz webhid_input_fuzz)
 if [ "$1" = "--all" ]; then
   chosen=("${targets[@]}")
 else

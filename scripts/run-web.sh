@@ -38,7 +38,7 @@ echo "The demo (simulated controller): ${url}demo.html"
 if [ -f "$site/index.html" ] && [ -n "$firmware" ]; then
   echo "The updater (a real controller):  ${url}index.html"
 else
-  rm -f "$site"/index.*
+  # The site holds the pages this configuration builds and nothing else.
   echo "The updater is not built: it needs the real firmware, $0 --firmware <folder>"
 fi
 echo "Serving on 127.0.0.1 only; Ctrl-C stops."

@@ -1,6 +1,7 @@
 // Draws the program's icon, a game controller on a transparent ground, and
 // writes it as the Windows icon (one 48 x 48 image, 256-colour palette) and as
-// PNGs of 48, 64 and 128 pixels for the Linux desktop's icon theme. The
+// PNGs of 48, 64 and 128 pixels for the Linux desktop's icon theme (and of 192
+// for the web page's manifest, the least a browser installs a page with). The
 // picture is drawn on a 48-unit grid and sampled at each size. The files are
 // committed; rerun after a change to the picture:
 //
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr int SIZE = 48;  // the grid the picture is drawn on, and the Windows icon's size
-constexpr int PNG_SIZES[] = {48, 64, 128};
+constexpr int PNG_SIZES[] = {48, 64, 128, 192};
 constexpr int SUBSAMPLES = 4;  // per pixel side: shapes are judged by area covered
 
 using Bytes = std::vector<std::uint8_t>;

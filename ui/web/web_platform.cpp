@@ -17,7 +17,7 @@ void EventQueue::PushInput(const Input& input) {
     std::lock_guard lock(m_mutex);
     m_items.push_back(QueueItem{.window = input.window, .input = input, .change = {}});
   }
-  m_arrived.notify_one();
+  m_arrived.NotifyAll();
 }
 
 void EventQueue::PushChange(int window, std::function<void()> change) {
@@ -25,16 +25,12 @@ void EventQueue::PushChange(int window, std::function<void()> change) {
     std::lock_guard lock(m_mutex);
     m_items.push_back(QueueItem{.window = window, .input = std::nullopt, .change = std::move(change)});
   }
-  m_arrived.notify_one();
+  m_arrived.NotifyAll();
 }
 
 std::optional<QueueItem> EventQueue::Next(std::optional<std::chrono::steady_clock::time_point> deadline) {
   std::unique_lock lock(m_mutex);
-  auto ready = [this] { return !m_items.empty(); };
-  if (deadline)
-    m_arrived.wait_until(lock, *deadline, ready);
-  else
-    m_arrived.wait(lock, ready);
+  m_arrived.Wait(lock, deadline, [this] { return !m_items.empty(); });
   if (m_items.empty()) return std::nullopt;
   QueueItem item = std::move(m_items.front());
   m_items.pop_front();

@@ -1,12 +1,11 @@
 #pragma once
-// The dialog layer on a web page's DOM. The program's UI thread is a worker
-// (the page's main thread must stay free for the browser); it builds and
-// changes the page through calls carried to the main thread (web_dialog.js),
-// and the page's clicks and keys come back to it through one queue, together
-// with the changes other threads post.
+// The dialog layer on a web page's DOM. The program's UI thread is the
+// page's main thread, or on the demo page a worker; it builds and changes the
+// page through web_dialog.js (calls carried to the main thread from a
+// worker), and the page's clicks and keys come back to it through one queue,
+// together with the changes other threads post.
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <optional>
 #include <set>
 
+#include "device/web_wait.h"
 #include "ui/dialog_layer.h"
 
 namespace wzk::ui::web {
@@ -52,7 +52,7 @@ class EventQueue {
 
  private:
   std::mutex m_mutex;
-  std::condition_variable m_arrived;
+  wzk::web::WaitPoint m_arrived;
   std::deque<QueueItem> m_items;
 };
 

@@ -17,14 +17,20 @@
   const isCommand = (r) => r[1] === 0xA5 && r[3] === 0x5A && r[4] === (r[2] ^ 0xFF) && r[2] >= 0xE1 && r[2] <= 0xE5;
   const u32 = (r, at) => (r[at] | r[at + 1] << 8 | r[at + 2] << 16 | r[at + 3] << 24) >>> 0;
 
+  // Later by `ms`, as a task of its own (timers set from timers would be
+  // held back to 4 ms by the browser after a few in a row).
+  const later = (f, ms) => (typeof scheduler !== 'undefined' && scheduler.postTask
+    ? scheduler.postTask(f, { delay: ms }) : setTimeout(f, ms));
+
   const hid = new EventTarget();
   const state = { granted: [], requests: [], listings: 0 };
 
   class FakeDevice extends EventTarget {
-    constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0, silent = false } = {}) {
+    constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0, transfer = 0, silent = false } = {}) {
       super();
       this.silent = silent;  // takes every report and never answers
       this.delay = delay;  // ms before a reply arrives
+      this.transfer = transfer;  // ms a report takes to reach the device (sendReport's promise)
       this.vendorId = VENDOR;
       this.productId = PRODUCT;
       this.productName = name;
@@ -57,6 +63,7 @@
         window.__fakeHid.unplug(this);
         throw new DOMException('The device was unplugged.', 'NetworkError');
       }
+      if (this.transfer) await new Promise((resolve) => later(resolve, this.transfer));
       this.receive(report);
     }
     stampedVersion() {
@@ -69,7 +76,7 @@
       r.set([0xA5, code, 0x5A, code ^ 0xFF]);
       fill(r);
       // Delivered as the browser does: later, as an event of 64 bytes.
-      setTimeout(() => {
+      later(() => {
         if (!this.connected || !this.opened) return;
         const event = new Event('inputreport');
         event.device = this;

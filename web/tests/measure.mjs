@@ -1,36 +1,45 @@
-// Measures the pages as served by scripts/serve-web.py (gzip) in headless
-// chromium, and prints what the README reports:
-//   - the bytes each page transfers (compressed, as served; headers included)
-//   - the time from navigation to the window being on the page (median of 7)
-//   - a complete update on the demo page at 1 ms per transfer (from the busy
-//     cursor to the outcome; and from the click to the outcome box) against
-//     the bare loop of the same 1,236 transfers in the same page, alternated,
-//     median of 7
+// Measures the pages in headless chromium, served by scripts/serve-web.py
+// (gzip, the isolating headers) and by a plain static server (no headers:
+// the page's service worker isolates it), and prints what the README reports:
+//   - the bytes each page transfers from serve-web.py (compressed, as served;
+//     headers included)
+//   - the time from navigation to the window being on the page, on a first
+//     visit (on the plain server: the reload under the service worker
+//     included) and on a later one, from the service worker's files (median
+//     of 7 each)
+//   - a complete update on the updater page over the stand-in WebHID device
+//     at 1 ms per transfer (each report sent, each reply), from the busy
+//     cursor to the outcome, against a bare WebHID client of the same
+//     transfers on the page's main thread (sendReport, then the inputreport
+//     event where a reply follows, nothing in between) on a device of its own,
+//     alternated, median of 7
 //
 //   node measure.mjs [site folder]     (default: build/web-test/site)
-import { existsSync } from 'node:fs';
+//   WZK_MEASURE=update: the update against the bare client only
+import { existsSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { ID, control, launch, serve, siteFromArgs } from './support.mjs';
 
+const FAKE_HID = readFileSync(new URL('./fake-hid.js', import.meta.url), 'utf8');
 const RUNS = 7;
+const TIMING = { transfer: 1, delay: 1 };  // ms per report sent, and until its reply
 const median = (v) => { const s = [...v].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
 
 const site = siteFromArgs();
-const server = await serve(site);
 const browser = await launch();
 
 // The bytes that one fresh load of `file` costs: every file the browser asked
-// for (workers' scripts included), once each, fetched as a browser fetches it
-// (gzip accepted), headers and bodies.
-async function pageSize(file) {
+// for (workers' scripts and the service worker's own fetches included), once
+// each, fetched as a browser fetches it (gzip accepted), headers and bodies.
+async function pageSize(server, file) {
   const context = await browser.newContext();
   const page = await context.newPage();
   const urls = new Set();
   context.on('request', (request) => urls.add(request.url()));
   await page.goto(server.url + file);
   await page.waitForSelector('body[data-window-shown="yes"]');
-  await page.waitForTimeout(500);
+  await page.waitForTimeout(1500);
   await context.close();
   let transferred = 0;
   const files = [];
@@ -48,45 +57,48 @@ async function pageSize(file) {
   return { transferred, files };
 }
 
-async function timeToWindow(file) {
-  const times = [];
+// From navigation to the window, on a first visit of a fresh browser context
+// and on the visit after it. Counted from the first navigation, so that a
+// reload on the way is part of it.
+async function timeToWindow(server, file) {
+  const first = [], again = [];
   for (let i = 0; i < RUNS; i++) {
     const context = await browser.newContext();
-    const page = await context.newPage();
-    await page.goto(server.url + file);
-    await page.waitForSelector('body[data-window-shown="yes"]');
-    times.push(await page.evaluate(() => performance.getEntriesByName('wzk-window-shown')[0].startTime));
+    for (const times of [first, again]) {
+      const page = await context.newPage();
+      const start = Date.now();
+      await page.goto(server.url + file);
+      await page.waitForSelector('body[data-window-shown="yes"]', { timeout: 20000 });
+      const shown = await page.evaluate(() => performance.timeOrigin + performance.getEntriesByName('wzk-window-shown')[0].startTime);
+      times.push(shown - start);
+      if (times === first)  // the files kept before the next visit
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+      await page.close();
+    }
     await context.close();
   }
-  return median(times);
+  return { first: median(first), again: median(again) };
 }
 
-async function updateAgainstBareLoop() {
+async function updateAgainstBareClient(server) {
   const context = await browser.newContext();
+  await context.addInitScript(FAKE_HID);
   const page = await context.newPage();
-  await page.goto(server.url + 'demo.html');
-  await page.waitForFunction(([device, update]) => document.querySelector(device)?.value === 'wzk6804' &&
-                                                  !document.querySelector(update)?.disabled,
-                             [control(ID.DEVICE), control(ID.UPDATE)], { timeout: 10000 });
+  await page.goto(server.url + 'index.html');
+  await page.waitForSelector('body[data-window-shown="yes"]', { timeout: 20000 });
+  await page.evaluate((timing) => window.__fakeHid.plug({ version: 0x0221, ...timing }), TIMING);
+  await page.waitForFunction(([version, update]) => document.querySelector(version)?.value === 'V2.21' &&
+                                                   !document.querySelector(update)?.disabled,
+                             [control(ID.DEVICE_VERSION), control(ID.UPDATE)], { timeout: 10000 });
   await page.evaluate(() => {
     window.marks = {};
     new MutationObserver(() => {
       const busy = document.documentElement.classList.contains('wzk-busy');
       window.marks[busy ? 'busyOn' : 'busyOff'] = performance.now();
     }).observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
-    new MutationObserver(() => {
-      if (document.querySelector('dialog.wzk-message[open]') && !window.marks.box) window.marks.box = performance.now();
-    }).observe(document.body, { childList: true, subtree: true, attributes: true });
-    document.addEventListener('click', () => { window.marks.click = performance.now(); }, true);
   });
-  const run = [], click = [], bare = [], ratio = [];
-  for (let i = 0; i < RUNS; i++) {
-    const b = await page.evaluate(() => new Promise((resolve) => {
-      Module.onBareLoop = resolve;
-      Module._wzk_demo_bare_loop();
-    }));
-    if (b < 0) throw new Error('the bare loop failed');
-    await page.evaluate(() => { window.marks = {}; });
+  const update = async () => {
+    await page.evaluate(() => { window.marks = { sentBefore: window.__fakeHid.first().log.length }; });
     await page.click(control(ID.UPDATE));
     await page.waitForSelector('dialog.wzk-message[open]', { timeout: 30000 });
     const text = await page.$eval('dialog.wzk-message p', (p) => p.textContent);
@@ -94,27 +106,73 @@ async function updateAgainstBareLoop() {
     const m = await page.evaluate(() => window.marks);
     await page.click('dialog.wzk-message[open] button');
     await page.waitForTimeout(300);
+    return m;
+  };
+  // The first update gives the transfers the bare client makes: each report
+  // the run sent, from its first version read to its last, and whether it
+  // read a reply after it (the loader answers every command but the
+  // keep-alive, which the monitor may send before the run; data reports get none).
+  const firstRun = await update();
+  const transfers = await page.evaluate((from) => {
+    const isCommand = (r) => r[1] === 0xA5 && r[3] === 0x5A && r[4] === (r[2] ^ 0xFF);
+    const sent = window.__fakeHid.first().log.slice(from).map((l) => l.report)
+      .filter((r) => !(isCommand(r) && r[2] === 0xE2));
+    const first = sent.findIndex((r) => isCommand(r) && r[2] === 0xE1);
+    const last = sent.findLastIndex((r) => isCommand(r) && r[2] === 0xE1);
+    return sent.slice(first, last + 1).map((r) => [r.slice(1), isCommand(r)]);
+  }, firstRun.sentBefore);
+  const replies = transfers.filter(([, reply]) => reply).length;
+  // From a task of its own, as the page's own script would run it.
+  const bareClient = () => page.evaluate(({ transfers, timing }) => new Promise((resolve, reject) => setTimeout(async () => { try {
+    const device = new window.__fakeHid.FakeDevice({ version: 0x0221, ...timing });
+    device.connected = true;
+    await device.open();
+    let waiting = null, arrived = 0;
+    device.addEventListener('inputreport', () => {
+      if (waiting) { const w = waiting; waiting = null; w(); } else arrived++;
+    });
+    const start = performance.now();
+    for (const [bytes, reply] of transfers) {
+      await device.sendReport(0, new Uint8Array(bytes));
+      if (!reply) continue;
+      if (arrived) arrived--; else await new Promise((resolve) => { waiting = resolve; });
+    }
+    const ms = performance.now() - start;
+    if (device.misuse.length || device.stampedVersion() !== 0x0223) reject(new Error('the bare client did not update its device'));
+    resolve(ms);
+  } catch (e) { reject(e); } }, 0)), { transfers, timing: TIMING });
+  const run = [], bare = [], ratio = [];
+  for (let i = 0; i < RUNS; i++) {
+    const b = await bareClient();
+    const m = await update();
     bare.push(b);
     run.push(m.busyOff - m.busyOn);
-    click.push(m.box - m.click);
     ratio.push((m.busyOff - m.busyOn) / b);
   }
   await context.close();
-  return { run: median(run), click: median(click), bare: median(bare), ratio: median(ratio) };
+  return { sent: transfers.length, replies, run: median(run), bare: median(bare), ratio: median(ratio) };
 }
 
 const fmt = (n) => n.toFixed(0);
+const servers = [['serve-web.py', await serve(site)], ['a plain static server', await serve(site, { plain: true })]];
 try {
-for (const file of ['index.html', 'demo.html']) {
-  if (!existsSync(path.join(site, file))) continue;
-  const size = await pageSize(file);
-  console.log(`${file}: ${size.transferred} bytes transferred, gzip, headers included — ${size.files.join(', ')}`);
-  console.log(`${file}: window shown ${fmt(await timeToWindow(file))} ms after navigation (median of ${RUNS})`);
-}
-const u = await updateAgainstBareLoop();
-console.log(`demo update, busy cursor to outcome: ${fmt(u.run)} ms; click to outcome box: ${fmt(u.click)} ms`);
-console.log(`bare loop of the same transfers: ${fmt(u.bare)} ms; ratio update / bare ${u.ratio.toFixed(3)} (medians of ${RUNS})`);
+  for (const [name, server] of servers) {
+    console.log(`--- ${name}`);
+    for (const file of process.env.WZK_MEASURE === 'update' ? [] : ['index.html', 'demo.html']) {
+      if (!existsSync(path.join(site, file))) continue;
+      if (!server.plain) {
+        const size = await pageSize(server, file);
+        console.log(`${file}: ${size.transferred} bytes transferred, gzip, headers included — ${size.files.join(', ')}`);
+      }
+      const t = await timeToWindow(server, file);
+      console.log(`${file}: window shown ${fmt(t.first)} ms after navigation on a first visit, ${fmt(t.again)} ms on the next (medians of ${RUNS})`);
+    }
+    if (!existsSync(path.join(site, 'index.html'))) continue;
+    const u = await updateAgainstBareClient(server);
+    console.log(`update of ${u.sent} reports and ${u.replies} replies, busy cursor to outcome: ${fmt(u.run)} ms; ` +
+                `bare WebHID client on the main thread: ${fmt(u.bare)} ms; ratio ${u.ratio.toFixed(3)} (medians of ${RUNS})`);
+  }
 } finally {
   await browser.close();
-  server.stop();
+  for (const [, server] of servers) await server.stop();
 }

@@ -1,10 +1,14 @@
 // The pages in a real browser: Debian's chromium, headless, against the demo
 // page and against the updater page in front of a stand-in navigator.hid that
-// answers as the controller's loader (fake-hid.js).
+// answers as the controller's loader (fake-hid.js); the site served by
+// scripts/serve-web.py and, where the page's service worker matters, by a
+// plain static server that sends no headers of ours.
 //
 //   node run-tests.mjs [site folder]     (default: build/web-test/site)
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { ID, control, launch, root, serve, siteFromArgs } from './support.mjs';
 
@@ -14,19 +18,33 @@ const OK_TEXT = 'Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223';
 const TOO_HIGH = "Device version is higher than File version\nCan't be Updated!";
 const KEEP_ALIVE = 0xE2, ERASE = 0xE3;
 
-let browser, server;
+let browser, server, plain;
+const servers = () => [server, plain];
+const serverName = (s) => (s.plain ? 'a plain static server' : 'serve-web.py');
 
-async function openPage(file, { fake = true, noHid = false } = {}) {
-  const context = await browser.newContext();
-  if (fake) await context.addInitScript(FAKE_HID);
+// A page in a fresh browser context. On a plain server a first visit reloads
+// once under the service worker: `ready` waits for the window after it.
+async function openPage(file, { fake = true, noHid = false, on = server, context = null, ready = on.plain,
+                                contextOptions = {} } = {}) {
+  context = context || await browser.newContext(contextOptions);
+  if (fake && !context.fakeHid) await context.addInitScript(FAKE_HID);
   if (noHid) await context.addInitScript(() => { delete Navigator.prototype.hid; });
+  context.fakeHid = context.fakeHid || fake;
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(server.url + file);
+  await page.goto(on.url + file);
+  if (ready) await page.waitForSelector('body[data-window-shown="yes"]', { timeout: 15000 });
   page.errors = errors;
   return page;
 }
+
+// What the page runs on: shared memory for its threads, and the version it shows.
+const pageState = (page) => page.evaluate(() => ({
+  isolated: self.crossOriginIsolated, sharedMemory: typeof SharedArrayBuffer === 'function',
+  version: document.getElementById('wzk-version').textContent,
+  controlled: navigator.serviceWorker.controller !== null,
+}));
 
 const value = (page, id) => page.$eval(control(id), (e) => e.value);
 const enabled = (page, id) => page.$eval(control(id), (e) => !e.disabled);
@@ -53,24 +71,37 @@ const sent = (page) => page.evaluate(() => window.__fakeHid.first().log.map((l) 
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
-test('demo: empty at first, then the simulated controller at V2.21, and a complete update', async () => {
-  const page = await openPage('demo.html', { fake: false });
-  await page.waitForSelector('body[data-window-shown="yes"]');
-  assert.equal(await value(page, ID.FILE_VERSION), 'V2.23');
-  assert.equal(await value(page, ID.DEVICE), '');
-  assert.equal(await enabled(page, ID.UPDATE), false);
-  assert.equal(await page.isHidden('#wzk-connect'), true, 'the demo has no device chooser');
-  await waitValue(page, ID.DEVICE, 'wzk6804');
-  await waitValue(page, ID.DEVICE_VERSION, 'V2.21');
-  await page.waitForFunction((sel) => !document.querySelector(sel).disabled, control(ID.UPDATE));
-  await page.click(control(ID.UPDATE));
-  const box = await messageBox(page);
-  assert.deepEqual(box, { caption: 'OK', text: OK_TEXT, button: 'OK' });
-  assert.deepEqual(await bar(page), { value: STEPS, max: STEPS });
-  assert.equal(await value(page, ID.DEVICE_VERSION), 'V2.23');
-  await dismiss(page);
-  await page.waitForSelector('dialog.wzk-message', { state: 'detached' });
-  assert.deepEqual(page.errors, []);
+test('demo: empty at first, then the simulated controller at V2.21, and a complete update, on both servers', async () => {
+  for (const on of servers()) {
+    // What the window shows as it comes up, before the controller is plugged in.
+    const context = await browser.newContext();
+    await context.addInitScript((ids) => new MutationObserver(() => {
+      if (document.body?.dataset.windowShown !== 'yes' || window.atShown) return;
+      window.atShown = ids.map((id) => {
+        const e = document.querySelector(id);
+        return e.tagName === 'BUTTON' ? e.disabled : e.value;
+      });
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-window-shown'] }),
+    [ID.FILE_VERSION, ID.DEVICE, ID.UPDATE].map(control));
+    const page = await openPage('demo.html', { fake: false, on, context });
+    await page.waitForSelector('body[data-window-shown="yes"]');
+    assert.deepEqual(await page.evaluate(() => window.atShown), ['V2.23', '', true]);
+    assert.equal(await page.isHidden('#wzk-connect'), true, 'the demo has no device chooser');
+    const state = await pageState(page);
+    assert.equal(state.isolated && state.sharedMemory, true, `isolated with shared memory on ${serverName(on)}`);
+    await waitValue(page, ID.DEVICE, 'wzk6804');
+    await waitValue(page, ID.DEVICE_VERSION, 'V2.21');
+    await page.waitForFunction((sel) => !document.querySelector(sel).disabled, control(ID.UPDATE));
+    await page.click(control(ID.UPDATE));
+    const box = await messageBox(page);
+    assert.deepEqual(box, { caption: 'OK', text: OK_TEXT, button: 'OK' });
+    assert.deepEqual(await bar(page), { value: STEPS, max: STEPS });
+    assert.equal(await value(page, ID.DEVICE_VERSION), 'V2.23');
+    await dismiss(page);
+    await page.waitForSelector('dialog.wzk-message', { state: 'detached' });
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
 });
 
 test('the page is accessible: labelled read-only fields, a named bar, About from its link and from F1', async () => {
@@ -193,36 +224,44 @@ test('device events: a connect is searched for at once, a disconnect clears the 
   await page.context().close();
 });
 
-test('a complete update over WebHID: every report 64 bytes with report ID 0, the flash is the image', async () => {
-  const page = await openPage('index.html');
-  await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
-  await waitValue(page, ID.DEVICE_VERSION, 'V2.21');
-  // Every position the bar takes: each change's old value, then the last one.
-  await page.evaluate((sel) => {
-    window.barSeen = [];
-    new MutationObserver((records) => records.forEach((r) => window.barSeen.push(Number(r.oldValue))))
-      .observe(document.querySelector(sel), { attributes: true, attributeFilter: ['value'], attributeOldValue: true });
-  }, control(ID.PROGRESS));
-  await page.click(control(ID.UPDATE));
-  await page.waitForSelector('html.wzk-busy');
-  const box = await messageBox(page);
-  // The bar moved block by block, each step shown on its own.
-  const seen = await page.evaluate((sel) => [...window.barSeen, document.querySelector(sel).value], control(ID.PROGRESS));
-  assert.deepEqual(seen.filter((v, i) => v !== seen[i - 1]), Array.from({ length: STEPS + 1 }, (_, i) => i));
-  assert.deepEqual(box, { caption: 'OK', text: OK_TEXT, button: 'OK' });
-  assert.deepEqual(await bar(page), { value: STEPS, max: STEPS });
-  assert.equal(await value(page, ID.DEVICE_VERSION), 'V2.23');
-  assert.equal(await page.$eval('html', (e) => e.classList.contains('wzk-busy')), false);
-  const device = await page.evaluate(() => {
-    const d = window.__fakeHid.first();
-    return { misuse: d.misuse, erases: d.erases, lengths: [...new Set(d.log.map((l) => l.length))],
-             ids: [...new Set(d.log.map((l) => l.report[0]))], version: d.stampedVersion() };
-  });
-  assert.deepEqual(device.misuse, []);
-  assert.deepEqual(device.erases, new Array(56).fill(1));
-  assert.deepEqual(device.lengths, [64]);
-  assert.deepEqual(device.ids, [0]);
-  assert.equal(device.version, 0x0223);
+test('a complete update over WebHID on both servers: every report 64 bytes with report ID 0, the flash is the image', async () => {
+  for (const on of servers()) {
+    const page = await openPage('index.html', { on });
+    const state = await pageState(page);
+    assert.equal(state.isolated && state.sharedMemory, true, `isolated with shared memory on ${serverName(on)}`);
+    await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
+    await waitValue(page, ID.DEVICE_VERSION, 'V2.21');
+    // Every position the bar takes: each change's old value, then the last one.
+    await page.evaluate((sel) => {
+      window.barSeen = [];
+      new MutationObserver((records) => records.forEach((r) => window.barSeen.push(Number(r.oldValue))))
+        .observe(document.querySelector(sel), { attributes: true, attributeFilter: ['value'], attributeOldValue: true });
+      // A run with no latency is over in a moment: the busy cursor is noted as it comes.
+      new MutationObserver(() => { if (document.documentElement.classList.contains('wzk-busy')) window.busySeen = true; })
+        .observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
+    }, control(ID.PROGRESS));
+    await page.click(control(ID.UPDATE));
+    const box = await messageBox(page);
+    assert.equal(await page.evaluate(() => window.busySeen), true, 'busy during the run');
+    // The bar moved block by block, each step shown on its own.
+    const seen = await page.evaluate((sel) => [...window.barSeen, document.querySelector(sel).value], control(ID.PROGRESS));
+    assert.deepEqual(seen.filter((v, i) => v !== seen[i - 1]), Array.from({ length: STEPS + 1 }, (_, i) => i));
+    assert.deepEqual(box, { caption: 'OK', text: OK_TEXT, button: 'OK' });
+    assert.deepEqual(await bar(page), { value: STEPS, max: STEPS });
+    assert.equal(await value(page, ID.DEVICE_VERSION), 'V2.23');
+    assert.equal(await page.$eval('html', (e) => e.classList.contains('wzk-busy')), false);
+    const device = await page.evaluate(() => {
+      const d = window.__fakeHid.first();
+      return { misuse: d.misuse, erases: d.erases, lengths: [...new Set(d.log.map((l) => l.length))],
+               ids: [...new Set(d.log.map((l) => l.report[0]))], version: d.stampedVersion() };
+    });
+    assert.deepEqual(device.misuse, []);
+    assert.deepEqual(device.erases, new Array(56).fill(1));
+    assert.deepEqual(device.lengths, [64]);
+    assert.deepEqual(device.ids, [0]);
+    assert.equal(device.version, 0x0223);
+    await page.context().close();
+  }
 });
 
 test('newer firmware: refused without Shift, written over with Shift held at the click', async () => {
@@ -320,11 +359,113 @@ test('a browser without WebHID is told which browsers the page needs', async () 
   assert.equal(await page.$$eval('.wzk-window', (w) => w.length), 0, 'no window without WebHID');
 });
 
+test('the policy refuses a script from elsewhere and one written into the page, on both servers', async () => {
+  for (const on of servers()) {
+    const page = await openPage('index.html', { on, ready: true });
+    // The same server under another name is another origin; its page.js is a
+    // real script that would run if the policy let it.
+    const other = on.url.replace('127.0.0.1', 'localhost');
+    const refused = await page.evaluate((src) => new Promise((resolve) => {
+      // Each policy in force reports (the page's own and its worker's header).
+      const seen = new Set();
+      document.addEventListener('securitypolicyviolation', (e) => seen.add(`${e.effectiveDirective} ${e.blockedURI}`));
+      setTimeout(() => resolve({ seen: [...seen].sort(), ran: window.__injected === true }), 1000);
+      const inline = document.createElement('script');
+      inline.textContent = 'window.__injected = true;';
+      document.body.appendChild(inline);
+      const outside = document.createElement('script');
+      outside.src = src;
+      outside.onload = () => { window.__injected = true; };
+      document.body.appendChild(outside);
+    }), other + 'page.js');
+    assert.deepEqual(refused, { seen: [`script-src-elem ${other}page.js`, 'script-src-elem inline'], ran: false },
+                     serverName(on));
+    await page.context().close();
+  }
+});
+
+test('a script that is not the one the page names is refused (integrity)', async () => {
+  for (const file of ['page.js', 'index.js']) {
+    // Without the service worker, so that the browser's own fetch is the one changed.
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    await context.route(`**/${file}`, async (route) => {
+      const response = await route.fetch();
+      await route.fulfill({ response, body: (await response.text()) + '\n;' });
+    });
+    const refused = context.waitForEvent('console', {
+      predicate: (m) => m.text().includes("Failed to find a valid digest in the 'integrity' attribute"), timeout: 10000 });
+    const page = await openPage('index.html', { context });
+    assert.match((await refused).text(), new RegExp(file.replace('.', '\\.')));
+    await page.waitForTimeout(500);
+    assert.equal(await page.$$eval('.wzk-window', (w) => w.length), 0, `${file}: no window`);
+    await context.close();
+  }
+});
+
+test('without service workers: a plain host\'s page says so and what to do, one with the headers runs', async () => {
+  for (const on of servers()) {
+    const page = await openPage('index.html', { on, ready: false, contextOptions: { serviceWorkers: 'block' } });
+    if (on.plain) {
+      const note = page.getByRole('alert');
+      await note.waitFor();
+      assert.match(await note.innerText(), /does not allow service workers.*open the page in a normal window/s);
+      assert.equal(await page.$$eval('.wzk-window', (w) => w.length), 0);
+    } else {
+      await page.waitForSelector('body[data-window-shown="yes"]');
+      assert.equal((await pageState(page)).isolated, true);
+    }
+    await page.context().close();
+  }
+});
+
+test('offline: once visited, the page opens and updates with the server gone; a next version replaces it', async () => {
+  const folder = mkdtempSync(path.join(os.tmpdir(), 'wzk-site-'));
+  let local;
+  try {
+    cpSync(site, folder, { recursive: true });
+    local = await serve(folder, { plain: true });
+    const { url, port } = local;
+    const first = await openPage('index.html', { on: local });
+    const context = first.context();
+    const visited = await pageState(first);
+    assert.equal(visited.controlled, true);
+    await first.close();
+    await local.stop();
+    local = null;
+    await assert.rejects(fetch(url + 'index.html'), 'nothing answers at the address any more');
+    const offline = await openPage('index.html', { context, on: { url }, ready: true });
+    assert.deepEqual(await pageState(offline), visited);
+    await offline.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
+    await waitValue(offline, ID.DEVICE_VERSION, 'V2.21');
+    await offline.click(control(ID.UPDATE));
+    assert.deepEqual(await messageBox(offline), { caption: 'OK', text: OK_TEXT, button: 'OK' });
+    await dismiss(offline);
+    await offline.close();
+    // The next version of the site at the same address: the page shows it
+    // at the next visit, having been reloaded once under its new worker.
+    execFileSync('python3', [path.join(root, 'web/make-site.py'), folder, path.join(site, '../site.json'),
+                             '--version', '99.0.0.1'], { stdio: 'ignore' });
+    local = await serve(folder, { plain: true, port });
+    const next = await openPage('index.html', { context, on: local, ready: false });
+    let shown = '';
+    for (const start = Date.now(); !shown.startsWith('Page version 99.0.0.1 (') && Date.now() - start < 15000;)
+      shown = await next.waitForTimeout(100).then(() => next.textContent('#wzk-version')).catch(() => '');  // across the reload
+    await next.waitForSelector('body[data-window-shown="yes"]');
+    const worker = readFileSync(path.join(folder, 'service-worker.js'), 'utf8');
+    assert.equal((await pageState(next)).version, `Page version ${worker.match(/const VERSION = '([^']+)'/)[1]}`);
+    assert.equal((await pageState(next)).isolated, true);
+  } finally {
+    if (local) await local.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 const site = siteFromArgs();
 server = await serve(site);
+plain = await serve(site, { plain: true });
 browser = await launch();
 let failed = 0;
-process.on('exit', () => server.stop());
+process.on('exit', () => { server.stop(); plain.stop(); });
 // WZK_WEB_TESTS=<words>: only the tests whose names contain them.
 const only = process.env.WZK_WEB_TESTS;
 const chosen = tests.filter((x) => !only || x.name.includes(only));
@@ -341,5 +482,6 @@ for (const t of chosen) {
 }
 await browser.close();
 server.stop();
+plain.stop();
 console.log(`web: ${chosen.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

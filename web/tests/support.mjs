@@ -10,18 +10,26 @@ export const root = path.resolve(here, '../..');
 
 export const CHROMIUM = process.env.WZK_CHROMIUM || '/usr/bin/chromium';
 
-// Serves `site` with scripts/serve-web.py; resolves to {url, stop}.
-export function serve(site) {
+// Serves `site` on 127.0.0.1; resolves to {url, stop}, stop resolving once
+// the server has ended. `plain`: Python's own static server, which sends the
+// files and no headers of ours, as most web hosts do; otherwise
+// scripts/serve-web.py. `port` 0: any free one.
+export function serve(site, { plain = false, port = 0 } = {}) {
+  const command = plain
+    ? ['-u', '-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site]
+    : [path.join(root, 'scripts/serve-web.py'), site, String(port)];
+  const listening = plain ? /Serving HTTP on 127\.0\.0\.1 port (\d+)/ : /serving http:\/\/127\.0\.0\.1:(\d+)\//;
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(root, 'scripts/serve-web.py'), site, '0'],
-                         { stdio: ['ignore', 'pipe', 'inherit'] });
+    const server = spawn('python3', command, { stdio: ['ignore', 'pipe', plain ? 'ignore' : 'inherit'] });
+    const ended = new Promise((done) => server.on('exit', done));
     let out = '';
     server.on('error', reject);
     server.on('exit', (code) => reject(new Error(`the server ended (${code}) before it listened`)));
     server.stdout.on('data', (chunk) => {
       out += chunk;
-      const m = out.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (m) resolve({ url: m[1], stop: () => server.kill('SIGTERM') });
+      const m = out.match(listening);
+      if (m) resolve({ url: `http://127.0.0.1:${m[1]}/`, port: Number(m[1]), plain,
+                       stop: () => { server.kill('SIGTERM'); return ended; } });
     });
   });
 }

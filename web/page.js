@@ -1,0 +1,136 @@
+// Starts the page: says so if this browser cannot run it, makes the page
+// cross-origin isolated through its service worker where the web host does
+// not send the headers itself, and then loads the program. The program's
+// script and its integrity are named on the page's <body>.
+'use strict';
+var Module = {
+  // The window is on the page: a mark for whoever times the page's start.
+  onWindowShown: function() {
+    performance.mark('wzk-window-shown');
+    document.body.dataset.windowShown = 'yes';
+    if (Module.afterWindowShown) Module.afterWindowShown();
+  },
+};
+(function() {
+  var body = document.body;
+  var needsHid = body.dataset.page === 'updater';
+  var unsupported = document.getElementById('wzk-unsupported');
+  // Set for the one reload on a first visit: if the page is still not
+  // isolated after it, reloading again would not help.
+  var RELOADED = 'wzk-reloaded-for-isolation';
+
+  function refuse(text) {
+    unsupported.textContent = text;
+    unsupported.hidden = false;
+    body.dataset.refused = 'yes';
+  }
+  function isolated() {
+    return self.crossOriginIsolated === true && typeof SharedArrayBuffer !== 'undefined';
+  }
+  function idle() {
+    return !document.documentElement.classList.contains('wzk-busy') && !document.querySelector('dialog[open]');
+  }
+
+  if (!self.isSecureContext) {
+    refuse('This page must be opened over https:// (or from this computer, as http://localhost/): ' +
+           'the browser offers WebHID and service workers to secure pages only.');
+    return;
+  }
+  if (needsHid && !('hid' in navigator)) {
+    refuse('This page reaches the controller through WebHID, which only Chromium-based browsers ' +
+           'offer: Google Chrome, Microsoft Edge or Opera, on a desktop computer (Windows, macOS, ' +
+           'Linux or ChromeOS). Firefox and Safari do not have it. Please open this page in one of those.');
+    return;
+  }
+
+  // The updater's program runs on this thread and waits there by setting
+  // its stack aside, which browsers can do from 2025 on.
+  if (body.dataset.mainThread === 'yes' &&
+      (typeof WebAssembly.Suspending !== 'function' || typeof Atomics.waitAsync !== 'function')) {
+    refuse('This browser is too old for this page: please update it (Google Chrome or Microsoft Edge ' +
+           '137 or later, or a recent Opera).');
+    return;
+  }
+
+  var workers = 'serviceWorker' in navigator ? navigator.serviceWorker : null;
+  var controlled = workers !== null && workers.controller !== null;
+  var noWorkers = 'This page keeps its files with a service worker, which lets it run from any web host ' +
+      'and without a network, but this browser window does not allow service workers (a private or guest ' +
+      'window does not, nor a browser set to keep no data for this site). Please open the page in a normal ' +
+      'window, or allow this site to keep data; or serve the page with the headers ' +
+      '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: require-corp".';
+
+  if (workers !== null) {
+    // A newer version of the site that takes over this page is shown by
+    // reloading, though never while a run writes the flash or a box waits for
+    // an answer: then at the next visit. On a first visit the one reload makes
+    // the page isolated instead.
+    workers.addEventListener('controllerchange', function() {
+      if (!controlled) {
+        controlled = true;
+        if (isolated()) return;  // served with the headers already: nothing changes
+        if (sessionStorage.getItem(RELOADED)) {
+          refuse(noWorkers);
+          return;
+        }
+        sessionStorage.setItem(RELOADED, 'yes');
+        location.reload();
+        return;
+      }
+      var wait = setInterval(function() {
+        if (!idle()) return;
+        clearInterval(wait);
+        location.reload();
+      }, 500);
+    });
+    var keep = function() {
+      workers.register('service-worker.js', {updateViaCache: 'none'}).then(function(registration) {
+        if (!registration) throw new Error('no service worker');  // as good as refused
+        // A first visit whose worker cannot keep the files (the network gone
+        // meanwhile) has nothing to run on.
+        var installing = registration.installing;
+        if (installing === null || controlled || isolated()) return;
+        installing.addEventListener('statechange', function() {
+          if (installing.state === 'redundant' && !controlled)
+            refuse('This page could not keep its files for use without a network. Please reload it.');
+        });
+      }).catch(function() {
+        if (!isolated()) refuse(noWorkers);
+      });
+    };
+    // A page its host isolates runs at once and keeps its files once its
+    // window is up; any other waits for its service worker.
+    if (isolated())
+      Module.afterWindowShown = keep;
+    else
+      keep();
+  }
+
+  if (!isolated()) {
+    // Uncontrolled, the page waits for its service worker, which reloads it.
+    if (workers === null || controlled) refuse(noWorkers);
+    return;
+  }
+  sessionStorage.removeItem(RELOADED);
+
+  if (needsHid) {
+    var connect = document.getElementById('wzk-connect');
+    connect.hidden = false;
+    // The browser shows only the devices the user grants; the window finds
+    // a granted controller by itself within a second, and again after a replug.
+    connect.addEventListener('click', function() {
+      navigator.hid.requestDevice({filters: [{vendorId: 0x0079, productId: 0x1836}]}).catch(function() {});
+    });
+  }
+  // Leaving the page while the flash is being written would cut the run
+  // short: the browser asks first, as the window refuses to close meanwhile.
+  addEventListener('beforeunload', function(event) {
+    if (!document.documentElement.classList.contains('wzk-busy')) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+  var script = document.createElement('script');
+  script.src = body.dataset.program;
+  script.integrity = body.dataset.programIntegrity;
+  body.appendChild(script);
+})();
