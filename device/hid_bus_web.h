@@ -60,8 +60,9 @@ class WebHidBus : public HidBus, public IndexedInterfaces {
 extern "C" {
 // The browser's answer to request `token` (from the bus or a port).
 void wzk_webhid_complete(int token, int result);
-// An input report for open port `port`: 65 bytes, byte 0 the report ID.
-void wzk_webhid_input(int port, const std::uint8_t* report);
+// An input report for open port `port`: its report ID and its `length` bytes
+// of data as the browser delivered them (device/webhid_input.h).
+void wzk_webhid_input(int port, int reportId, const std::uint8_t* data, int length);
 // The device behind `port` was unplugged: reads fail from now on.
 void wzk_webhid_gone(int port);
 // A device the page may use was plugged in (1) or unplugged (0).

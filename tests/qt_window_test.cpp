@@ -255,13 +255,13 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   script.Then("the message box, modal over the window", [&] {
     QMessageBox* box = ShownMessageBox();
     if (!box) return false;
+    // The box's parent reaches the compositor with the client's next flush:
+    // until then, give the event loop its turn.
+    if (UnderWeston() && s_display->ProtocolLog().find(".set_parent(xdg_toplevel@") == std::string::npos)
+      return false;
     EXPECT_TRUE(box->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), box);
     EXPECT_EQ(box->windowHandle()->transientParent(), Main()->windowHandle());
-    if (UnderWeston()) {
-      EXPECT_NE(s_display->ProtocolLog().find(".set_parent(xdg_toplevel@"), std::string::npos)
-          << "the compositor was told the box's parent";
-    }
     if (UnderXvfb()) {
       std::ostringstream parent;
       parent << "window id # 0x" << std::hex << Main()->winId();
