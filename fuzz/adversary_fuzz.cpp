@@ -10,8 +10,6 @@
 //
 // An input with no bytes left scripts nothing: every later transfer goes as it
 // would with a sound controller, so the empty input is a clean update.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -87,6 +85,25 @@ bool IsExpectedWrite(std::size_t index, const Report& r, const FirmwarePackage& 
          RequestBlockCount(r) == 1;
 }
 
+// A script read front to back, one byte at a time; past its end every
+// transfer goes soundly.
+class Script {
+ public:
+  Script(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+  std::uint8_t Next() { return m_at < m_size ? m_data[m_at++] : 0xFF; }
+  // The next `count` bytes (fewer where the script ends) as a script of their own.
+  Script Take(std::size_t count) {
+    const std::size_t from = m_at;
+    m_at = std::min(m_size, m_at + count);
+    return Script(m_data + from, m_at - from);
+  }
+
+ private:
+  const std::uint8_t* m_data;
+  std::size_t m_size;
+  std::size_t m_at = 0;
+};
+
 class Adversary;
 
 class AdversaryPort : public HidPort {
@@ -110,7 +127,7 @@ class Adversary : public InterfaceListing {
   Adversary() : m_loader(std::make_shared<sim::SimLoader>(0x0221)) { m_loader->SetPlugged(true); }
 
   // The script's next byte; once it has none, every transfer goes soundly.
-  std::uint8_t Next() { return m_in && m_in->remaining_bytes() ? m_in->ConsumeIntegral<std::uint8_t>() : 0xFF; }
+  std::uint8_t Next() { return m_in ? m_in->Next() : 0xFF; }
 
   // InterfaceListing: what the system lists on the controller's IDs this time.
   std::vector<ListedInterface> List(std::uint16_t vendorId, std::uint16_t productId) override {
@@ -225,7 +242,7 @@ class Adversary : public InterfaceListing {
     return (RequestAddress(checksumRequest) - APP_AREA_START) / BLOCK_SIZE;
   }
 
-  FuzzedDataProvider* m_in = nullptr;  // the script of the phase running now
+  Script* m_in = nullptr;  // the script of the phase running now
   std::shared_ptr<sim::SimLoader> m_loader;
   std::deque<Report> m_queue;  // replies on their way to the host
   Report m_lastWritten{};
@@ -352,10 +369,9 @@ void CheckUpdate(Adversary& a, DeviceLink& link, bool shift) {
 // (fuzz/make_corpus.py writes the seeds in this form).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace wzk;
-  FuzzedDataProvider in(data, size);
-  const std::size_t monitorBytes = in.remaining_bytes() ? in.ConsumeIntegral<std::uint8_t>() : 0;
-  const std::vector<std::uint8_t> monitorScript = in.ConsumeBytes<std::uint8_t>(monitorBytes);
-  FuzzedDataProvider monitorIn(monitorScript.data(), monitorScript.size());
+  Script in(data, size);
+  const std::size_t monitorBytes = size > 0 ? in.Next() : 0;
+  Script monitorIn = in.Take(monitorBytes);
 
   Adversary adversary;
   AdversaryBus bus(adversary);

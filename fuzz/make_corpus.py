@@ -9,7 +9,19 @@ import os
 import pathlib
 
 HERE = pathlib.Path(__file__).resolve().parent
-SOUND, FAIL, VANISH, LOST, LATE, ERROR, SHORT, FLIPPED, EXTRA = 0xFF, 0x00, 0x08, 0x10, 0x18, 0x20, 0x28, 0x40, 0x50
+CHECKSUMS = [int(line.split("#")[0], 16) for line in
+             (HERE.parent / "resources/firmware/standin/checksums.txt").read_text().splitlines()
+             if line.split("#")[0].strip()]
+SOUND, FAIL, VANISH, LOST, LATE, ERROR, SHORT, CHANGED, FLIPPED, EXTRA = (
+    0xFF, 0x00, 0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x40, 0x50)
+
+
+def checksum_reply(b):
+    """Bytes 1-64 of the loader's answer to block b's checksum request."""
+    reply = bytearray(64)
+    reply[0:4] = b"\xA5\xE5\x5A\x1A"
+    reply[4:8] = CHECKSUMS[b].to_bytes(4, "little")
+    return bytes(reply)
 
 # Bytes of the update's script: 0 says Shift (even: down), 1 the listing, 2 the
 # opening, 3/4 the version request and its reply, then 22 per block.
@@ -51,6 +63,10 @@ ADVERSARY = {
     "erase-reply-49-late": update({block(49) + ERASE_REPLY: [LATE]}),
     "write-reply-50-late": update({block(50) + WRITE_REPLY: [LATE]}),
     "checksum-reply-51-late": update({block(51) + CHECKSUM_REPLY: [LATE]}),
+    # The write request answered with what the checksum request should get,
+    # and then no checksum reply: what is in the buffer verifies nothing.
+    "checksum-answer-early-then-silent-12": update({block(12) + WRITE_REPLY: [CHANGED, *checksum_reply(12)],
+                                                    block(12) + CHECKSUM_REPLY + 64: [LOST]}),
     "extra-report-after-erase-5": update({block(5) + ERASE_REPLY: [EXTRA, 0xA5, 0xE5, 0x5A, 0x1A, 0, 0, 0, 0]}),
     # Identification: another marker, no reply, an unopenable interface, none at all.
     "other-firmware": update({}, monitor=bytes([SOUND, SOUND, SOUND, FLIPPED, 4, 0])),
