@@ -107,6 +107,13 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
         o.path = optarg;
         break;
       case ':':
+        // mingw-w64's getopt_long says this, too, of a long option given an
+        // argument it does not take ("--force=yes"): glibc calls it unknown.
+        if (const std::string given = optind > previous && optind - 1 < argc ? word(optind - 1) : "";
+            given.rfind("--", 0) == 0 && given.find('=') != std::string::npos) {
+          error = "unknown option '" + given.substr(0, given.find('=')) + "'";
+          return std::nullopt;
+        }
         if (optopt == OPT_LOG)
           error = "--log needs a file";
         else if (optopt == OPT_PATH)
