@@ -28,8 +28,8 @@ REPORT = []
 
 # The controller's IDs, and another device's (a receiver of some mouse).
 VID, PID = "0079", "1836"
-FOREIGN = "046d c52b"
-FOREIGN_IDS = "046D:C52B"
+FOREIGN = "1209 0001"  # a test ID of pid.codes: no kernel driver claims it, hid-generic serves it
+FOREIGN_IDS = "1209:0001"
 SUCCESS = "Update and Verify OK!\\nCheckSum:0x0035C446\\nRelease:0x0223"
 # A pull as the erase of a block arrives: uhid has taken the erase request
 # already (it queues writes), its reply is not examined, and the first write
