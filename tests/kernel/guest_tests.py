@@ -238,7 +238,7 @@ def udevd(running):
                 for pid in subprocess.run(["pidof", "systemd-udevd"], capture_output=True).stdout.split():
                     os.kill(int(pid), signal.SIGKILL)
                 if os.path.exists("/run/udev/control"):
-                    os.unlink("/run/udev/control")  # what a daemon that exits leaves behind
+                    os.unlink("/run/udev/control")  # a killed daemon leaves it behind
                 killed = True
                 limit = time.monotonic() + SETTLE
             check(not killed or time.monotonic() < limit, "systemd-udevd did not exit")
