@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
@@ -54,7 +53,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
       m_owner(owner),
       m_units(DialogUnits::ForFont(DialogFont(dialog.fontName, dialog.fontPoints))),
       m_templateSize(m_units.ToPixels(dialog.width, dialog.height)),
-      m_postTarget(new QObject) {
+      m_wake([this] { m_posted.Drain(); }) {
   m_widget = new DialogWidget(owner ? owner->Widget() : nullptr, DialogFlags(dialog, owner != nullptr));
   m_widget->setFont(DialogFont(dialog.fontName, dialog.fontPoints));
   m_widget->setWindowTitle(QString::fromUtf8(dialog.caption));
@@ -65,15 +64,11 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
     if (c.kind == ControlKind::PROGRESS_BAR && c.id != ID_NONE) m_bars[c.id] = ProgressModel{};
   m_fixedNotice = NoticeLabel(*m_widget, QStringLiteral("fixed-notice"));
   m_notice = NoticeLabel(*m_widget, QStringLiteral("notice"));
+  m_posted.Open([this] { return m_wake.Signal(); });
 }
 
 QtDialogWindow::~QtDialogWindow() {
-  QObject* target = nullptr;
-  {
-    const std::lock_guard lock(m_postLock);
-    target = std::exchange(m_postTarget, nullptr);
-  }
-  delete target;  // and with it the changes still queued for it
+  m_posted.Close();
   delete m_widget.data();
 }
 
@@ -196,14 +191,11 @@ void QtDialogWindow::DefaultSysCommand(unsigned) {
   // items, and moving, minimising and closing are the window manager's.
 }
 
-void QtDialogWindow::Post(std::function<void()> change) {
-  // Posting an event takes only Qt's queue lock, never the UI thread's time.
-  const std::lock_guard lock(m_postLock);
-  if (m_postTarget) QMetaObject::invokeMethod(m_postTarget, std::move(change), Qt::QueuedConnection);
-}
+void QtDialogWindow::Post(std::function<void()> change) { m_posted.Post(std::move(change)); }
 
 void QtDialogWindow::Wait(std::chrono::milliseconds duration) {
   const InputDiscarder discard;
+  m_posted.Drain();
   if (duration.count() <= 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return;
@@ -219,7 +211,8 @@ void QtDialogWindow::Wait(std::chrono::milliseconds duration) {
 
 void QtDialogWindow::Refresh() {
   const InputDiscarder discard;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);  // the posted changes with the rest
+  m_posted.Drain();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
   // Qt paints at most once a frame when asked through the event loop; a
   // caller that holds the UI thread between refreshes wants this state drawn.
   // Only what changed is painted again: the whole window costs about a

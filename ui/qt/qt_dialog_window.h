@@ -10,17 +10,17 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "ui/dialog_layer.h"
+#include "ui/posted_changes.h"
 #include "ui/progress_model.h"
 #include "ui/qt/dialog_units.h"
+#include "ui/qt/eventfd_wake.h"
 
 class QEventLoop;
 class QLabel;
-class QObject;
 class QProgressBar;
 class QStyle;
 class QWidget;
@@ -124,11 +124,8 @@ class QtDialogWindow : public DialogWindow {
   bool m_ended = false;
   int m_result = 0;
   bool m_shiftAtEvent = false;
-  // Posted changes are Qt's queued calls to this object of the UI thread: they
-  // run in whichever loop the UI thread is in, and go with it. The lock keeps
-  // a poster from handing one to it while the window deletes it.
-  std::mutex m_postLock;
-  QObject* m_postTarget = nullptr;  // nullptr once the window is going
+  PostedChanges m_posted;
+  EventFdWake m_wake;  // runs m_posted in whichever loop the UI thread is in
 };
 
 }  // namespace wzk::ui::qt
