@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/flash_text.h"
 #include "device/identification.h"
 #include "monitor/device_monitor.h"
 #include "update/firmware_package.h"
@@ -21,22 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned BAR_WIDTH = 28;
-constexpr unsigned PLAIN_LINE_BLOCKS = 8;  // as a single update's plain lines
 // How often a terminal's lines are drawn again while nothing else happens (their time).
 constexpr std::chrono::milliseconds REDRAW{200};
-
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text;
-}
-
-std::string Seconds(Clock::duration d) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
-  return text;
-}
 
 // What the children's reader threads hand to the main thread.
 struct Event {

@@ -7,6 +7,7 @@
 #include "cli/flash_all.h"
 #include "cli/flash_json.h"
 #include "cli/flash_options.h"
+#include "cli/flash_text.h"
 #include "device/device_link.h"
 #include "device/identification.h"
 #include "monitor/device_events.h"
@@ -20,21 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned BAR_WIDTH = 28;
-// Without a terminal, one line per this many blocks: seven lines for a run.
-constexpr unsigned PLAIN_LINE_BLOCKS = 8;
-
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n') c = ' ';
-  return text;
-}
-
-std::string Seconds(Clock::duration d) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
-  return text;
-}
 
 // The window's operations as a terminal shows them: the progress bar as one
 // line redrawn in place (or plain lines into a file or pipe), the message box
