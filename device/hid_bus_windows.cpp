@@ -94,7 +94,7 @@ std::vector<ListedInterface> SetupApiInterfaces::List(std::uint16_t vendorId,
     if (!SetupDiEnumDeviceInterfaces(set.Get(), nullptr, &guid, index, &interfaceData)) break;
     SP_DEVINFO_DATA device{};
     const std::optional<std::string> path = InterfaceDetail(set.Get(), interfaceData, device);
-    if (!path) break;
+    if (!path) continue;  // gone since the set was taken; the rest are still listed
     std::optional<HidIds> ids = HardwareIds(set.Get(), device);
     if (!ids) ids = HidIdsFromName(*path);
     if (ids && Wanted(vendorId, ids->vendorId) && Wanted(productId, ids->productId)) {
