@@ -26,7 +26,8 @@
   const state = { granted: [], requests: [], listings: 0 };
 
   class FakeDevice extends EventTarget {
-    constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0, transfer = 0, silent = false } = {}) {
+    constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0, transfer = 0, silent = false,
+                 failDataOf = -1, loseFinalVersion = false } = {}) {
       super();
       this.silent = silent;  // takes every report and never answers
       this.delay = delay;  // ms before a reply arrives
@@ -47,6 +48,8 @@
       this.received = [];
       this.vanishAt = 0;       // unplugged at this many sent commands and data reports (not keep-alives)
       this.counted = 0;
+      this.failDataOf = failDataOf;  // this block's 8th data report fails to reach the device, which stays plugged in
+      this.loseFinalVersion = loseFinalVersion;  // no reply to the first version request once every block was erased
     }
     async open() {
       if (!this.connected) throw new DOMException('The device is gone.', 'NotFoundError');
@@ -62,6 +65,10 @@
       if (!(isCommand(report) && report[2] === 0xE2) && this.vanishAt && ++this.counted >= this.vanishAt) {
         window.__fakeHid.unplug(this);
         throw new DOMException('The device was unplugged.', 'NetworkError');
+      }
+      if (this.receiving && this.block === this.failDataOf && this.received.length === 7 * 64 && !isCommand(report)) {
+        this.failDataOf = -1;  // once: the next run goes through
+        throw new DOMException('Failed to write the report.', 'NotAllowedError');
       }
       if (this.transfer) await new Promise((resolve) => later(resolve, this.transfer));
       this.receive(report);
@@ -98,6 +105,10 @@
       }
       switch (code) {
         case 0xE1: {
+          if (this.loseFinalVersion && this.erases.every((n) => n > 0)) {
+            this.loseFinalVersion = false;
+            break;
+          }
           const v = this.stampedVersion();
           this.reply(code, (o) => o.set([0x00, 0x16, v >> 8, v & 0xFF], 4));
           break;

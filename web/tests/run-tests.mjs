@@ -300,6 +300,62 @@ test('unplugged in mid-update: an error, then the window empties', async () => {
   assert.equal((await bar(page)).value, 0);
 });
 
+test('after a run the line above the window says what state the controller is in, until the next run starts', async () => {
+  // The test page carries the stand-in, so its program's own notice comes first.
+  const FIXED = 'Test build: this program carries a stand-in firmware image that would break a real controller. ' +
+    'Do not update a real controller with it.';
+  const cases = [
+    { name: 'a failure at block 30', device: { failDataOf: 30 }, box: 'Device Rom Update error!', bar: 30,
+      line: "The controller's firmware is now incomplete: the update ended after 30 of the 56 blocks. " +
+        'A complete update finishes it: keep the controller plugged in (or plug it in again) and update again.' },
+    { name: 'a refused downgrade', device: { version: 0x0230 }, box: TOO_HIGH, bar: 0,
+      line: "Nothing was written: the controller's firmware is as it was." },
+    // The box shows the version read before the update, as it always has.
+    { name: 'a lost final version reply', device: { loseFinalVersion: true }, bar: STEPS,
+      box: 'Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0221',
+      line: 'The controller did not report its new version, but every block was written and verified.' },
+    { name: 'a clean success', device: {}, box: OK_TEXT, bar: STEPS, line: '' },
+  ];
+  const page = await openPage('index.html');
+  await page.waitForSelector('body[data-window-shown="yes"]');
+  // What the line reads as each time it changes, as a user reads it (its
+  // rendered text, line breaks included), with the Update clicks so far.
+  await page.evaluate((sel) => {
+    const notice = document.getElementById('wzk-notice');
+    window.clicks = 0;
+    window.noticeSeen = [];
+    document.addEventListener('click', (e) => { if (e.target.closest(sel)) window.clicks++; }, true);
+    new MutationObserver(() => {
+      const seen = [notice.checkVisibility() ? notice.innerText : '', window.clicks];
+      const last = window.noticeSeen.at(-1);
+      if (!last || last[0] !== seen[0]) window.noticeSeen.push(seen);
+    }).observe(notice, { childList: true, characterData: true, subtree: true, attributes: true });
+  }, control(ID.UPDATE));
+  const shown = () => page.$eval('#wzk-notice', (e) => (e.checkVisibility() ? e.innerText : ''));
+  assert.equal(await shown(), FIXED);
+  const expected = [];
+  for (const [i, c] of cases.entries()) {
+    const lines = c.line ? `${FIXED}\n${c.line}` : FIXED;
+    await page.evaluate((options) => window.__fakeHid.plug(options), c.device);
+    await waitValue(page, ID.DEVICE, 'wzk6804');
+    await page.waitForFunction((sel) => !document.querySelector(sel).disabled, control(ID.UPDATE));
+    await page.click(control(ID.UPDATE));
+    const box = await messageBox(page);
+    assert.equal(box.text, c.box, c.name);
+    assert.equal((await bar(page)).value, c.bar, c.name);
+    await dismiss(page);
+    assert.equal(await shown(), lines, c.name);
+    await page.evaluate(() => window.__fakeHid.unplug(window.__fakeHid.state.offered.at(-1)));
+    await waitValue(page, ID.DEVICE, '');
+    assert.equal(await shown(), lines, `${c.name}: the line stays with the controller gone`);
+    // The last run's line went as this run started, and this run's came at its end.
+    if (i > 0 && cases[i - 1].line) expected.push([FIXED, i + 1]);
+    if (c.line) expected.push([lines, i + 1]);
+  }
+  assert.deepEqual(await page.evaluate(() => window.noticeSeen), expected);
+  assert.deepEqual(page.errors, []);
+});
+
 test('a second click during a run starts nothing', async () => {
   const page = await openPage('index.html');
   await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
