@@ -50,11 +50,8 @@ elseif(WZK_PLATFORM STREQUAL "linux")
   list(APPEND _wzk_release_depends package-changelog)
 elseif(WZK_PLATFORM STREQUAL "web")
   list(APPEND _wzk_release_args -DSITE=${CMAKE_BINARY_DIR}/site)
-  foreach(page IN ITEMS wzk6804-update-web wzk6804-update-demo-web)
-    if(TARGET ${page})
-      list(APPEND _wzk_release_depends ${page})
-    endif()
-  endforeach()
+  # The site is made from the pages, so the pages come with it.
+  list(APPEND _wzk_release_depends wzk_site)
 endif()
 
 if(WZK_PLATFORM STREQUAL "web" AND WZK_WEB_TEST_PAGE)

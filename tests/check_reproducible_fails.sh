@@ -1,29 +1,41 @@
 #!/usr/bin/env bash
 # The reproducibility check itself: scripts/check-reproducible.sh must fail,
-# naming the executables, when one of its two builds is made to differ. The
-# second build here is the Windows release with the linker's time of link let
-# back into the PE headers (what made every build differ before), compared
+# naming the files, when one of its two builds is made to differ, compared
 # with a first build kept by `scripts/check-reproducible.sh --keep`; the
-# second is that run's second tree linked again (its objects stay as built).
+# second is that run's second tree built again with one more configure
+# argument (its objects stay as built where the argument does not touch them).
 #
-#   tests/check_reproducible_fails.sh <kept release folder, e.g. build/reproducible/a-release>
+#   windows: the Windows release with the linker's time of link let back into
+#            the PE headers (what made every build differ before)
+#   site:    the web site with the pages linked with other options (the
+#            compiler's run-time assertions compiled into their script and
+#            WebAssembly)
+#
+#   tests/check_reproducible_fails.sh <kept release folder, e.g. build/reproducible/a-release> [windows|site]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reference=${1:?give the release folder kept by check-reproducible.sh --keep}
+kind=${2:-windows}
+case $kind in
+  # The time of the link, not SOURCE_DATE_EPOCH, which the linker would take instead.
+  windows) arg="-DCMAKE_EXE_LINKER_FLAGS=-static -Wl,--insert-timestamp"
+           files="wzk6804-update.exe wzk6804-flash.exe" ;;
+  site) arg="-DCMAKE_EXE_LINKER_FLAGS=-sASSERTIONS=1"
+        files="site/index.wasm site/demo.wasm" ;;
+  *) echo "check_reproducible_fails: no kind $kind (windows or site)" >&2; exit 2 ;;
+esac
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-# The time of the link, not SOURCE_DATE_EPOCH, which the linker would take instead.
-env -u SOURCE_DATE_EPOCH scripts/check-reproducible.sh --windows --reference "$reference" \
-  --work "$(dirname "$reference")" --reuse-second \
-  "--second-build-arg=-DCMAKE_EXE_LINKER_FLAGS=-static -Wl,--insert-timestamp" >"$log" 2>&1 || status=$?
+env -u SOURCE_DATE_EPOCH scripts/check-reproducible.sh "--$kind" --reference "$reference" \
+  --work "$(dirname "$reference")" --reuse-second "--second-build-arg=$arg" >"$log" 2>&1 || status=$?
 cat "$log"
 if [ "$status" -ne 1 ]; then
-  echo "FAIL: the check exited $status with a time stamp in one build; it must report a difference (1)" >&2
+  echo "FAIL: the check exited $status with one $kind build made to differ; it must report a difference (1)" >&2
   exit 1
 fi
-for exe in wzk6804-update.exe wzk6804-flash.exe; do
-  grep -q "^DIFFERENT (windows):.* $exe" "$log" ||
-    { echo "FAIL: the check did not name $exe as different" >&2; exit 1; }
+for file in $files; do
+  grep -q "^DIFFERENT ($kind):.* $file" "$log" ||
+    { echo "FAIL: the check did not name $file as different" >&2; exit 1; }
 done
-echo "PASS: the check fails on a build with a time stamp, and names the executables"
+echo "PASS: the check fails on a $kind build made to differ, and names $files"
