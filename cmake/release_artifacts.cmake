@@ -151,3 +151,11 @@ if(GPG_KEY)
 else()
   message(STATUS "release: SHA256SUMS is not signed (no gpg key given: WZK_GPG_KEY)")
 endif()
+
+# What is published is for everyone to read, whatever the umask of the build
+# was: a host that copies the site as it stands serves only what it can read,
+# and two builds under different umasks publish the same files.
+file(CHMOD_RECURSE ${OUT}
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                        WORLD_READ WORLD_EXECUTE)

@@ -149,6 +149,14 @@ for kind in "${kinds[@]}"; do
     diff <(echo "$listing_a") <(echo "$listing_b") | grep '^[<>]' || true
     status=1
   fi
+  # A host serves what it is given: the files' modes must match as well.
+  modes_a=$(cd "$a" && find . -printf '%m %p\n' | LC_ALL=C sort -k2)
+  modes_b=$(cd "$b" && find . -printf '%m %p\n' | LC_ALL=C sort -k2)
+  if [ "$modes_a" != "$modes_b" ]; then
+    echo "DIFFERENT ($kind): the files' modes:"
+    diff <(echo "$modes_a") <(echo "$modes_b") | grep '^[<>]' || true
+    status=1
+  fi
   while IFS= read -r f; do
     [ -f "$b/$f" ] || continue
     cmp -s "$a/$f" "$b/$f" || different+=("${f#./}")
