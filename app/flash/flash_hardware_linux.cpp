@@ -1,6 +1,6 @@
 // The controller through hidraw, for a build with firmware for a real controller.
 #include "app/access_hint_linux.h"
-#include "app/flash_sources.h"
+#include "app/flash/flash_sources.h"
 #include "device/hid_bus_linux.h"
 
 namespace wzk {
