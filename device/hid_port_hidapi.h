@@ -1,5 +1,6 @@
 #pragma once
-// One open hidraw interface, through hidapi. Only the Linux bus makes these.
+// One open HID interface, through hidapi (on Linux a hidraw node). Only the
+// hidapi bus makes these.
 
 #include <hidapi.h>
 
@@ -16,21 +17,23 @@ struct UsbIds {
   std::uint16_t productId = 0;
 };
 
-class LinuxHidPort : public HidPort {
+class HidapiHidPort : public HidPort {
  public:
   // Takes ownership of `device` and closes it when destroyed. `listedIds` are
   // the IDs the enumeration showed for its path, used when hidapi can't say.
-  LinuxHidPort(hid_device* device, std::optional<UsbIds> listedIds);
-  ~LinuxHidPort() override;
-  LinuxHidPort(const LinuxHidPort&) = delete;
-  LinuxHidPort& operator=(const LinuxHidPort&) = delete;
+  HidapiHidPort(hid_device* device, std::optional<UsbIds> listedIds);
+  ~HidapiHidPort() override;
+  HidapiHidPort(const HidapiHidPort&) = delete;
+  HidapiHidPort& operator=(const HidapiHidPort&) = delete;
 
   bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override;
-  // All 65 bytes, report ID 0 first: hidraw takes the ID byte and sends the
-  // rest. A controller that has been unplugged fails here (ENODEV).
+  // All 65 bytes, report ID 0 first: the ID byte is taken (on Linux by the
+  // hidraw node) and the rest sent. A controller that has been unplugged
+  // fails here (on Linux ENODEV).
   bool Write(const Report& report) override;
-  // hid_read_timeout: hidraw keeps every input report of the open node until
-  // it is read, and 0 ms does not block. A timeout fails like an error.
+  // hid_read_timeout: the input reports that came since the open wait to be
+  // read (on Linux the hidraw node keeps every one), and 0 ms does not block.
+  // A timeout fails like an error.
   bool Read(Report& report, std::chrono::milliseconds limit) override;
 
  private:
