@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "device/hid_bus_linux.h"
+#include "device/hid_bus_hidapi.h"
 
 namespace wzk {
 
@@ -25,7 +25,7 @@ inline constexpr const char* ACCESS_HINT =
 // search found no controller and was refused the controller's node, and the
 // Device field shows none (after an Update click that found nothing the field
 // keeps the controller it showed, and so does the window).
-inline std::string AccessHint(const LinuxSearch& ended, const std::string& deviceText) {
+inline std::string AccessHint(const HidapiSearch& ended, const std::string& deviceText) {
   if (ended.found || ended.refused.empty() || !deviceText.empty()) return "";
   return ACCESS_HINT;
 }
@@ -33,6 +33,6 @@ inline std::string AccessHint(const LinuxSearch& ended, const std::string& devic
 // The hook for QtPlatform that keeps the main window's advice line up to
 // date: each search of `bus` that ends posts the advice for it to the window,
 // in order with the monitor's own changes. `bus` must outlive the windows.
-std::function<void(ui::qt::QtDialogWindow&)> AccessHintHook(LinuxHidBus& bus);
+std::function<void(ui::qt::QtDialogWindow&)> AccessHintHook(HidapiHidBus& bus);
 
 }  // namespace wzk

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "device/hid_bus.h"
+#include "device/hid_bus_hidapi.h"
 
 struct udev;
 struct udev_monitor;
@@ -22,14 +23,15 @@ inline constexpr const char* UDEV_CONTROL = "/run/udev/control";
 
 bool UdevRunning();
 
-class HidrawEvents {
+// The hidapi bus's HidNodeEvents on Linux.
+class HidrawEvents : public HidNodeEvents {
  public:
   // Starts telling `onEvent` of each hidraw node added (Arrived) or removed
   // (Removed), on a thread of its own. nullptr where udev is not running
   // (`udevRunning` false) or its monitor can't be made; then nothing is told.
   static std::unique_ptr<HidrawEvents> Start(HidEventHandler onEvent, bool udevRunning = UdevRunning());
   // Stops the thread: once this returns, `onEvent` is not called again.
-  ~HidrawEvents();
+  ~HidrawEvents() override;
   HidrawEvents(const HidrawEvents&) = delete;
   HidrawEvents& operator=(const HidrawEvents&) = delete;
 

@@ -19,11 +19,13 @@
 #include <span>
 #include <string>
 
+#include "device/controller_model.h"
+
 namespace wzk {
 
 // The controller's USB IDs: its loader is the HID interface that carries them.
-inline constexpr std::uint16_t VENDOR_ID = 0x0079;
-inline constexpr std::uint16_t PRODUCT_ID = 0x1836;
+inline constexpr std::uint16_t VENDOR_ID = MODEL.vendorId;
+inline constexpr std::uint16_t PRODUCT_ID = MODEL.productId;
 
 inline constexpr std::size_t REPORT_SIZE = 65;
 using Report = std::array<std::uint8_t, REPORT_SIZE>;  // byte 0 is the report ID, always 0
@@ -37,10 +39,10 @@ enum Command : std::uint8_t {
 };
 
 // Flash geometry of the application area the loader rewrites.
-inline constexpr std::uint32_t APP_AREA_START = 0x2000;  // address of block 0
-inline constexpr std::uint32_t BLOCK_SIZE = 1024;        // bytes per erase/write block
-inline constexpr std::uint32_t BLOCK_COUNT = 56;         // blocks 0-55, up to 0x10000
-inline constexpr std::uint32_t CHUNK_SIZE = 64;          // image bytes per data report
+inline constexpr std::uint32_t APP_AREA_START = MODEL.appAreaStart;  // address of block 0
+inline constexpr std::uint32_t BLOCK_SIZE = MODEL.blockSize;         // bytes per erase/write block
+inline constexpr std::uint32_t BLOCK_COUNT = MODEL.blockCount;       // blocks 0-55, up to 0x10000
+inline constexpr std::uint32_t CHUNK_SIZE = MODEL.chunkSize;         // image bytes per data report
 inline constexpr std::uint32_t CHUNKS_PER_BLOCK = BLOCK_SIZE / CHUNK_SIZE;  // 16
 inline constexpr std::uint32_t IMAGE_SIZE = BLOCK_SIZE * BLOCK_COUNT;       // 57,344
 

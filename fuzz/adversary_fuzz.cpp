@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "device/device_link.h"
-#include "device/hid_report_linux.h"
+#include "device/hid_report_hidapi.h"
 #include "device/hid_search.h"
 #include "device/identification.h"
 #include "monitor/device_monitor.h"
@@ -193,7 +193,7 @@ class Adversary : public InterfaceListing {
     if (m_queue.empty()) return false;      // nothing came within the limit
     Report reply = m_queue.front();
     m_queue.pop_front();
-    int count = static_cast<int>(HIDRAW_INPUT_SIZE);
+    int count = static_cast<int>(HIDAPI_INPUT_SIZE);
     switch (fate) {
       case Fate::LOST:
         return false;
@@ -220,9 +220,9 @@ class Adversary : public InterfaceListing {
       default:
         break;
     }
-    HidrawInput raw{};
+    HidapiInput raw{};
     std::copy(reply.begin() + 1, reply.end(), raw.begin());
-    if (!ReportFromHidrawRead(count, raw, report)) return false;
+    if (!ReportFromHidapiRead(count, raw, report)) return false;
     if (checksumReply) m_reportedChecksums[BlockOf(m_lastWritten)] = ReplyChecksum(report);
     return true;
   }
@@ -275,13 +275,13 @@ class AdversaryBus : public HidBus {
 };
 
 // The window as the monitor sees it, and what it may never show.
-class Window : public MonitoredDialog {
+class Window : public MonitorView {
  public:
   // The monitor's loop has no end of its own while a controller answers: the
   // adversary ends it once it has used `transfers` more (a search of an empty
   // bus counts as one).
   Window(HidBus& bus, Adversary& a, std::uint64_t transfers)
-      : MonitoredDialog(bus, MonitorTimings{std::chrono::milliseconds(0), std::chrono::milliseconds(0)}) {
+      : MonitorView(bus, MonitorTimings{std::chrono::milliseconds(0), std::chrono::milliseconds(0)}) {
     a.m_run = &m_bRun;
     a.m_runUntil = a.m_transfers + transfers;
   }

@@ -7,7 +7,7 @@
 namespace wzk {
 namespace {
 
-void Search(MonitoredDialog& d) {
+void Search(MonitorView& d) {
   if (!d.m_link.FindDevice()) return;
   if (IdentifyDevice(d.m_link)) {
     d.MonitorSetDeviceText(DEVICE_NAME);
@@ -19,7 +19,7 @@ void Search(MonitoredDialog& d) {
   }
 }
 
-void KeepAlive(MonitoredDialog& d) {
+void KeepAlive(MonitorView& d) {
   SetCommand(d.m_link.Output(), CMD_KEEP_ALIVE);
   if (d.m_link.WriteReport()) return;
   d.m_link.CloseDevice();
@@ -29,7 +29,7 @@ void KeepAlive(MonitoredDialog& d) {
   d.MonitorSetProgressPos(0);
 }
 
-void Passes(MonitoredDialog& d) {
+void Passes(MonitorView& d) {
   bool held = false;     // whether the link held a controller after the last pass
   bool skipped = false;  // whether the last pass left the link to an update
   while (d.m_bRun) {
@@ -74,7 +74,7 @@ void Passes(MonitoredDialog& d) {
 
 }  // namespace
 
-int DeviceMonitor(MonitoredDialog& d) {
+int DeviceMonitor(MonitorView& d) {
   {
     // Where the bus has no events, the clock alone paces the passes.
     const BusWatch watch = d.WatchBus();

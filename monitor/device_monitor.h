@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "device/controller_model.h"
 #include "device/device_link.h"
 #include "monitor/device_events.h"
 
@@ -21,17 +22,19 @@ struct MonitorTimings {
   std::chrono::milliseconds keepAliveWait{200};
 };
 
-inline constexpr const char* DEVICE_NAME = "wzk6804";
+inline constexpr const char* DEVICE_NAME = MODEL.name;  // the Device field's text once identified
 inline constexpr const char* UNKNOWN_DEVICE = "Unknown Device !";
 
-// What the main dialog shares with its monitor thread.
-class MonitoredDialog {
+// The monitor's view of the main dialog: the state the dialog shares with its
+// monitor thread (the flags, the link and whose turn it is) and the window
+// changes the monitor makes. The dialog is one (CUpdateFirmwareDlg, ui/).
+class MonitorView {
  public:
-  explicit MonitoredDialog(HidBus& bus, MonitorTimings timings = {})
+  explicit MonitorView(HidBus& bus, MonitorTimings timings = {})
       : m_link(bus), m_timings(timings), m_bus(bus) {}
-  virtual ~MonitoredDialog() = default;
-  MonitoredDialog(const MonitoredDialog&) = delete;
-  MonitoredDialog& operator=(const MonitoredDialog&) = delete;
+  virtual ~MonitorView() = default;
+  MonitorView(const MonitorView&) = delete;
+  MonitorView& operator=(const MonitorView&) = delete;
 
   std::atomic<bool> m_bRun{false};                // the monitor goes on while set
   std::atomic<std::thread*> m_pMonitor{nullptr};  // set while the monitor runs; it clears it last
@@ -70,6 +73,6 @@ class MonitoredDialog {
 };
 
 // The thread procedure. Returns 1 when m_bRun has been cleared.
-int DeviceMonitor(MonitoredDialog& dialog);
+int DeviceMonitor(MonitorView& dialog);
 
 }  // namespace wzk

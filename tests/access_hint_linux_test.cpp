@@ -11,10 +11,10 @@
 
 #include "app/access_hint_linux.h"
 #include "device/device_link.h"
-#include "device/hid_bus_linux.h"
+#include "device/hid_bus_hidapi.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
-#include "support/fake_hidraw_nodes.h"
+#include "support/fake_hid_nodes.h"
 #include "support/qt_script.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_platform.h"
@@ -44,7 +44,7 @@ TEST(AccessHint, ShowsOnlyWhenTheSearchThatEndedWasRefusedTheControllerAndFoundN
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.name);
-    const LinuxSearch ended{.number = 1, .found = c.found, .refused = c.refused};
+    const HidapiSearch ended{.number = 1, .found = c.found, .refused = c.refused};
     EXPECT_EQ(AccessHint(ended, c.device), c.hint ? ACCESS_HINT : "");
   }
 }
@@ -68,8 +68,8 @@ struct RefusingBus {
   static constexpr const char* CONTROLLER_NODE = "/dev/hidraw1";
   sim::SimBus sim{sim::SearchForm::OneListing};
   std::shared_ptr<sim::SimLoader> loader = std::make_shared<sim::SimLoader>(0x0221, CONTROLLER_NODE);
-  testing::FakeHidrawNodes nodes{sim, 20ms};
-  LinuxHidBus bus{nodes};
+  testing::FakeHidNodes nodes{sim, 20ms};
+  HidapiHidBus bus{nodes};
 };
 
 constexpr ui::DialogTimings FAST{.monitor = {.searchWait = 50ms, .keepAliveWait = 20ms},

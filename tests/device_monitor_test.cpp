@@ -27,9 +27,9 @@ constexpr MonitorTimings LONG_WAITS{.searchWait = 30s, .keepAliveWait = 30s};
 // loaded machine included: the settle of a burst plus one identification.
 constexpr auto AT_ONCE = 1s;
 
-class RecordingDialog : public MonitoredDialog {
+class RecordingDialog : public MonitorView {
  public:
-  using MonitoredDialog::MonitoredDialog;
+  using MonitorView::MonitorView;
   void MonitorSetDeviceText(const std::string& text) override { Note("text " + text); }
   void MonitorSetDeviceVersionText(const std::string& text) override { Note("version " + text); }
   void MonitorEnableUpdate(bool enabled) override { Note(enabled ? "enable" : "disable"); }

@@ -14,7 +14,7 @@ constexpr const char* PROGRAM_NAME = "wzk6804-update";
 CUpdateFirmwareDlg::CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
                                        DialogTimings timings, RunGuard* runGuard, RunLog* runLog)
     : Dialog(platform, MainDialogTemplate()),
-      MonitoredDialog(bus, timings.monitor),
+      MonitorView(bus, timings.monitor),
       m_package(package),
       m_dialogTimings(timings),
       m_runGuard(runGuard),

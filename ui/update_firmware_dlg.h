@@ -28,7 +28,7 @@ struct DialogTimings {
   std::chrono::milliseconds closePoll{100};
 };
 
-class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateView {
+class CUpdateFirmwareDlg : public Dialog, public MonitorView, public UpdateView {
  public:
   CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
                      DialogTimings timings = {}, RunGuard* runGuard = nullptr, RunLog* runLog = nullptr);
@@ -54,7 +54,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitoredDialog, public UpdateV
   }
   bool ShiftDownAtClick() override { return Window().ShiftDown(); }
 
-  // MonitoredDialog, from the monitor thread: posted to the UI thread.
+  // MonitorView, from the monitor thread: posted to the UI thread.
   void MonitorSetDeviceText(const std::string& text) override;
   void MonitorSetDeviceVersionText(const std::string& text) override;
   void MonitorEnableUpdate(bool enabled) override;

@@ -8,13 +8,14 @@
 #include <span>
 #include <string_view>
 
+#include "device/controller_model.h"
 #include "device/report.h"
 
 namespace wzk {
 
 // Version of the firmware in the carried image: shown in the window, and the
 // highest controller version the update writes over without Shift held.
-inline constexpr std::uint32_t FILE_VERSION = 0x0223;
+inline constexpr std::uint32_t FILE_VERSION = MODEL.fileVersion;
 
 struct FirmwarePackage {
   std::span<const std::uint8_t, IMAGE_SIZE> image;

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "app/access_hint_linux.h"
-#include "device/hid_bus_linux.h"
+#include "device/hid_bus_hidapi.h"
 #include "ui/dialog_template.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/update_firmware_app.h"
@@ -82,7 +82,7 @@ class RunLine : public wzk::RunGuard {
 // Watches the main window once it shows, and takes the commands.
 class Probe : public QObject {
  public:
-  explicit Probe(wzk::LinuxHidBus& bus) : m_bus(bus), m_input(STDIN_FILENO, QSocketNotifier::Read) {
+  explicit Probe(wzk::HidapiHidBus& bus) : m_bus(bus), m_input(STDIN_FILENO, QSocketNotifier::Read) {
     connect(&m_input, &QSocketNotifier::activated, this, [this] { ReadCommands(); });
     // Only while a click runs: nothing else shows a message box, and the
     // window's idle waits are left as the program has them.
@@ -181,7 +181,7 @@ class Probe : public QObject {
     if (QWidget* main = MainWindow()) main->close();
   }
 
-  wzk::LinuxHidBus& m_bus;
+  wzk::HidapiHidBus& m_bus;
   QSocketNotifier m_input;
   std::string m_pending;
   QTimer m_answer;
@@ -198,7 +198,7 @@ class Probe : public QObject {
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  wzk::LinuxHidBus bus;
+  wzk::HidapiHidBus bus;
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus));
   RunLine runLine;
   Probe probe(bus);

@@ -245,9 +245,9 @@ class CountedInterfaces : public SetupApiInterfaces {
   std::atomic<int> listings{0};
 };
 
-class QuietDialog : public MonitoredDialog {
+class QuietDialog : public MonitorView {
  public:
-  using MonitoredDialog::MonitoredDialog;
+  using MonitorView::MonitorView;
   void MonitorSetDeviceText(const std::string&) override {}
   void MonitorSetDeviceVersionText(const std::string&) override {}
   void MonitorEnableUpdate(bool) override {}

@@ -10,9 +10,8 @@
 //   - a complete update on the updater page over the stand-in WebHID device
 //     at 1 ms per transfer (each report sent, each reply), from the busy
 //     cursor to the outcome, against a bare WebHID client of the same
-//     transfers on the page's main thread (sendReport, then the inputreport
-//     event where a reply follows, nothing in between) on a device of its own,
-//     alternated, median of 7
+//     transfers on the page's main thread (bench/webhid_bare_client.js) on a
+//     device of its own, alternated, median of 7
 //
 //   node measure.mjs [site folder]     (default: build/web-test/site)
 //   WZK_MEASURE=update: the update against the bare client only
@@ -22,6 +21,7 @@ import path from 'node:path';
 import { ID, control, launch, serve, siteFromArgs } from './support.mjs';
 
 const FAKE_HID = readFileSync(new URL('./fake-hid.js', import.meta.url), 'utf8');
+const BARE_CLIENT = readFileSync(new URL('../../bench/webhid_bare_client.js', import.meta.url), 'utf8');
 const RUNS = 7;
 const TIMING = { transfer: 1, delay: 1 };  // ms per report sent, and until its reply
 const median = (v) => { const s = [...v].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
@@ -83,6 +83,7 @@ async function timeToWindow(server, file) {
 async function updateAgainstBareClient(server) {
   const context = await browser.newContext();
   await context.addInitScript(FAKE_HID);
+  await context.addInitScript(BARE_CLIENT);
   const page = await context.newPage();
   await page.goto(server.url + 'index.html');
   await page.waitForSelector('body[data-window-shown="yes"]', { timeout: 20000 });
@@ -122,25 +123,7 @@ async function updateAgainstBareClient(server) {
     return sent.slice(first, last + 1).map((r) => [r.slice(1), isCommand(r)]);
   }, firstRun.sentBefore);
   const replies = transfers.filter(([, reply]) => reply).length;
-  // From a task of its own, as the page's own script would run it.
-  const bareClient = () => page.evaluate(({ transfers, timing }) => new Promise((resolve, reject) => setTimeout(async () => { try {
-    const device = new window.__fakeHid.FakeDevice({ version: 0x0221, ...timing });
-    device.connected = true;
-    await device.open();
-    let waiting = null, arrived = 0;
-    device.addEventListener('inputreport', () => {
-      if (waiting) { const w = waiting; waiting = null; w(); } else arrived++;
-    });
-    const start = performance.now();
-    for (const [bytes, reply] of transfers) {
-      await device.sendReport(0, new Uint8Array(bytes));
-      if (!reply) continue;
-      if (arrived) arrived--; else await new Promise((resolve) => { waiting = resolve; });
-    }
-    const ms = performance.now() - start;
-    if (device.misuse.length || device.stampedVersion() !== 0x0223) reject(new Error('the bare client did not update its device'));
-    resolve(ms);
-  } catch (e) { reject(e); } }, 0)), { transfers, timing: TIMING });
+  const bareClient = () => page.evaluate((args) => window.__wzkBareClient(args), { transfers, timing: TIMING });
   const run = [], bare = [], ratio = [];
   for (let i = 0; i < RUNS; i++) {
     const b = await bareClient();

@@ -1,4 +1,4 @@
-#include "app/demo_controller.h"
+#include "sim/demo_controller.h"
 
 namespace wzk::demo {
 

@@ -1,7 +1,7 @@
 // wzk6804-flash on Linux: the update from a terminal.
 #include <iostream>
 
-#include "app/flash_context.h"
+#include "app/flash/flash_context.h"
 #include "cli/flash_command.h"
 #include "system/journal_log_linux.h"
 #include "system/signal_hold_linux.h"

@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/demo_controller.h"
-#include "app/demo_timings.h"
+#include "sim/demo_controller.h"
+#include "sim/demo_timings.h"
 #include "monitor/device_monitor.h"
 #include "sim/sim_bus.h"
 #include "ui/qt/desktop_application.h"

@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "app/flash_context.h"
+#include "app/flash/flash_context.h"
 #include "cli/flash_command.h"
 #include "system/console_break_windows.h"
 #include "system/execution_state_windows.h"

@@ -2,7 +2,7 @@
 // The demo's controller: a simulated loader that is plugged in a moment after
 // start, at an older version than the carried image and at the pace of a real
 // USB frame per transfer, so that an update looks and lasts as on the real
-// thing (the times are in app/demo_timings.h).
+// thing (the times are in demo_timings.h).
 
 #include <chrono>
 #include <condition_variable>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/demo_timings.h"
+#include "sim/demo_timings.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 

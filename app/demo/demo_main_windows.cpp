@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "app/demo_autoclick_windows.h"
-#include "app/demo_controller.h"
+#include "app/demo/demo_autoclick_windows.h"
+#include "sim/demo_controller.h"
 #include "ui/update_firmware_app.h"
 #include "ui/win32/win32_platform.h"
 #include "update/firmware_package.h"

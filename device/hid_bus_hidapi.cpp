@@ -1,11 +1,8 @@
-#include "device/hid_bus_linux.h"
+#include "device/hid_bus_hidapi.h"
 
 #include <hidapi.h>
-#include <unistd.h>
 
-#include <cerrno>
-
-#include "device/hid_port_linux.h"
+#include "device/hid_port_hidapi.h"
 
 namespace wzk {
 namespace {
@@ -38,29 +35,25 @@ std::vector<ListedInterface> HidapiNodes::List(std::uint16_t vendorId, std::uint
 std::unique_ptr<HidPort> HidapiNodes::Open(const ListedInterface& listed) {
   hid_device* device = HidapiReady() ? hid_open_path(listed.path.c_str()) : nullptr;
   if (device == nullptr) return nullptr;
-  return std::make_unique<LinuxHidPort>(device, UsbIds{listed.vendorId, listed.productId});
+  return std::make_unique<HidapiHidPort>(device, UsbIds{listed.vendorId, listed.productId});
 }
 
-bool HidapiNodes::Refused(const std::string& path) {
-  return access(path.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
-}
+HidapiHidBus::HidapiHidBus() : m_hidapi(std::make_unique<HidapiNodes>()), m_nodes(*m_hidapi) {}
 
-LinuxHidBus::LinuxHidBus() : m_hidapi(std::make_unique<HidapiNodes>()), m_nodes(*m_hidapi) {}
+HidapiHidBus::HidapiHidBus(HidNodes& nodes) : m_nodes(nodes) {}
 
-LinuxHidBus::LinuxHidBus(HidrawNodes& nodes) : m_nodes(nodes) {}
+HidapiHidBus::~HidapiHidBus() { StopWatching(); }
 
-LinuxHidBus::~LinuxHidBus() { StopWatching(); }
-
-bool LinuxHidBus::Watch(HidEventHandler onEvent) {
+bool HidapiHidBus::Watch(HidEventHandler onEvent) {
   m_events.reset();
-  m_events = HidrawEvents::Start(std::move(onEvent));
+  m_events = HidNodeEvents::Start(std::move(onEvent));
   return m_events != nullptr;
 }
 
-void LinuxHidBus::StopWatching() { m_events.reset(); }
+void HidapiHidBus::StopWatching() { m_events.reset(); }
 
-void LinuxHidBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) {
-  LinuxSearch search;
+void HidapiHidBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, const MatchVisitor& take) {
+  HidapiSearch search;
   SearchListing(
       m_nodes, vendorId, productId,
       [&](const std::string& path, std::unique_ptr<HidPort>& port) {
@@ -79,12 +72,12 @@ void LinuxHidBus::EachMatch(std::uint16_t vendorId, std::uint16_t productId, con
   if (m_told) m_told(search);
 }
 
-LinuxSearch LinuxHidBus::LastSearch() const {
+HidapiSearch HidapiHidBus::LastSearch() const {
   std::lock_guard lock(m_lastMutex);
   return m_last;
 }
 
-void LinuxHidBus::TellSearchEnded(SearchEnded told) {
+void HidapiHidBus::TellSearchEnded(SearchEnded told) {
   std::lock_guard lock(m_toldMutex);
   m_told = std::move(told);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// hidraw nodes for the Linux bus without hidapi: the simulated devices of a
+// hidraw nodes for the hidapi bus without hidapi: the simulated devices of a
 // SimBus, listed as hidapi lists them (by the IDs asked for, in plugging
 // order, without opening any), with the enumerations and the IDs they asked
 // for counted, and chosen nodes refusing this user. Reads on the ports it
@@ -12,15 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "device/hid_bus_linux.h"
+#include "device/hid_bus_hidapi.h"
 #include "sim/sim_bus.h"
 #include "support/short_reads.h"
 
 namespace wzk::testing {
 
-class FakeHidrawNodes : public HidrawNodes {
+class FakeHidNodes : public HidNodes {
  public:
-  explicit FakeHidrawNodes(sim::SimBus& bus, std::chrono::milliseconds longestRead = std::chrono::milliseconds::max())
+  explicit FakeHidNodes(sim::SimBus& bus, std::chrono::milliseconds longestRead = std::chrono::milliseconds::max())
       : m_bus(bus), m_longestRead(longestRead) {}
 
   // The nodes at these paths fail to open with EACCES (a missing udev rule).

@@ -1,10 +1,10 @@
-#include "device/hid_report_linux.h"
+#include "device/hid_report_hidapi.h"
 
 #include <algorithm>
 
 namespace wzk {
 
-bool ReportFromHidrawRead(int readResult, const HidrawInput& raw, Report& report) {
+bool ReportFromHidapiRead(int readResult, const HidapiInput& raw, Report& report) {
   if (readResult <= 0 || static_cast<std::size_t>(readResult) > raw.size()) return false;
   const auto count = static_cast<std::ptrdiff_t>(readResult);
   report.fill(0);  // byte 0, the report ID, is 0: the controller numbers no reports

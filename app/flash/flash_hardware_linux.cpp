@@ -1,13 +1,13 @@
 // The controller through hidraw, for a build with firmware for a real controller.
 #include "app/access_hint_linux.h"
-#include "app/flash_sources.h"
-#include "device/hid_bus_linux.h"
+#include "app/flash/flash_sources.h"
+#include "device/hid_bus_hidapi.h"
 
 namespace wzk {
 
 namespace {
-LinuxHidBus& Bus() {
-  static LinuxHidBus bus;
+HidapiHidBus& Bus() {
+  static HidapiHidBus bus;
   return bus;
 }
 }  // namespace

@@ -1,7 +1,7 @@
-// The Linux bus: its search over hidraw nodes listed as hidapi lists them,
-// and the real hidraw bus of the machine the tests run on.
+// The hidapi bus: its search over nodes listed as hidapi lists them (hidraw
+// nodes, as on Linux), and the real hidraw bus of the machine the tests run on.
 
-#include "device/hid_bus_linux.h"
+#include "device/hid_bus_hidapi.h"
 
 #include <gtest/gtest.h>
 #include <hidapi.h>
@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "device/device_link.h"
+#include "device/hid_events_linux.h"
 #include "sim/sim_loader.h"
-#include "support/fake_hidraw_nodes.h"
+#include "support/fake_hid_nodes.h"
 
 namespace wzk {
 namespace {
@@ -39,7 +40,7 @@ std::vector<std::shared_ptr<SimDevice>> Foreign() {
   return nodes;
 }
 
-TEST(LinuxHidBusSearch, OneEnumerationOfTheIdsAndNoOpenOfAnythingElse) {
+TEST(HidapiHidBusSearch, OneEnumerationOfTheIdsAndNoOpenOfAnythingElse) {
   struct Case {
     const char* name;
     std::vector<std::shared_ptr<SimDevice>> controllers;  // plugged after the foreign ones
@@ -74,14 +75,14 @@ TEST(LinuxHidBusSearch, OneEnumerationOfTheIdsAndNoOpenOfAnythingElse) {
     const auto foreign = Foreign();
     for (const auto& d : foreign) sim.Plug(d);
     for (const auto& d : c.controllers) sim.Plug(d);
-    testing::FakeHidrawNodes nodes(sim);
+    testing::FakeHidNodes nodes(sim);
     nodes.Refuse(c.refused);
     nodes.ListEverything(c.listsEverything);
-    LinuxHidBus bus(nodes);
+    HidapiHidBus bus(nodes);
     DeviceLink link(bus);
     for (int pass = 1; pass <= PASSES; ++pass) {
       EXPECT_EQ(link.FindDevice(), c.taken >= 0) << "pass " << pass;
-      const LinuxSearch last = bus.LastSearch();
+      const HidapiSearch last = bus.LastSearch();
       EXPECT_EQ(last.number, static_cast<std::uint64_t>(pass));
       EXPECT_EQ(last.found, c.taken >= 0) << "pass " << pass;
       EXPECT_EQ(last.refused, c.refusedTried) << "pass " << pass;
@@ -101,7 +102,7 @@ TEST(LinuxHidBusSearch, OneEnumerationOfTheIdsAndNoOpenOfAnythingElse) {
   }
 }
 
-TEST(LinuxHidBusSearch, ANodeThatNoLongerReadsTheIdsIsClosedAndSkipped) {
+TEST(HidapiHidBusSearch, ANodeThatNoLongerReadsTheIdsIsClosedAndSkipped) {
   // Listed with the controller's IDs a moment ago; by the open the node
   // belongs to another device (its number reused after an unplug).
   SimBus sim(sim::SearchForm::OneListing);
@@ -109,16 +110,16 @@ TEST(LinuxHidBusSearch, ANodeThatNoLongerReadsTheIdsIsClosedAndSkipped) {
   auto loader = std::make_shared<SimLoader>(0x0223, "/dev/hidraw4");
   sim.Plug(stale);
   sim.Plug(loader);
-  class Renamed : public testing::FakeHidrawNodes {
+  class Renamed : public testing::FakeHidNodes {
    public:
-    using FakeHidrawNodes::FakeHidrawNodes;
+    using FakeHidNodes::FakeHidNodes;
     std::vector<ListedInterface> List(std::uint16_t vid, std::uint16_t pid) override {
-      std::vector<ListedInterface> listed = FakeHidrawNodes::List(vid, pid);
+      std::vector<ListedInterface> listed = FakeHidNodes::List(vid, pid);
       listed.insert(listed.begin(), {"/dev/hidraw3", vid, pid});
       return listed;
     }
   } nodes(sim);
-  LinuxHidBus bus(nodes);
+  HidapiHidBus bus(nodes);
   DeviceLink link(bus);
   ASSERT_TRUE(link.FindDevice());
   EXPECT_EQ(stale->Opens(), 1) << "opened for the attribute read";
@@ -128,18 +129,18 @@ TEST(LinuxHidBusSearch, ANodeThatNoLongerReadsTheIdsIsClosedAndSkipped) {
 
 // What the window's advice is built on: every search is told as it ends, on
 // the thread that searched, until the one told is replaced.
-TEST(LinuxHidBusSearch, TellsEachSearchAsItEndsUntilReplaced) {
+TEST(HidapiHidBusSearch, TellsEachSearchAsItEndsUntilReplaced) {
   SimBus sim(sim::SearchForm::OneListing);
   auto loader = std::make_shared<SimLoader>(0x0223, "/dev/hidraw4");
   sim.Plug(loader);
-  testing::FakeHidrawNodes nodes(sim);
+  testing::FakeHidNodes nodes(sim);
   nodes.Refuse({"/dev/hidraw4"});
-  LinuxHidBus bus(nodes);
+  HidapiHidBus bus(nodes);
   EXPECT_EQ(bus.LastSearch().number, 0u) << "none ended yet";
 
-  std::vector<LinuxSearch> told;
+  std::vector<HidapiSearch> told;
   std::vector<std::thread::id> threads;
-  bus.TellSearchEnded([&](const LinuxSearch& ended) {
+  bus.TellSearchEnded([&](const HidapiSearch& ended) {
     told.push_back(ended);
     threads.push_back(std::this_thread::get_id());
   });
@@ -160,7 +161,7 @@ TEST(LinuxHidBusSearch, TellsEachSearchAsItEndsUntilReplaced) {
   EXPECT_EQ(told[1].number, 2u);
   EXPECT_TRUE(told[1].found);
   EXPECT_TRUE(told[1].refused.empty());
-  const LinuxSearch last = bus.LastSearch();
+  const HidapiSearch last = bus.LastSearch();
   EXPECT_EQ(last.number, told[1].number);
   EXPECT_EQ(last.found, told[1].found);
 
@@ -178,7 +179,7 @@ bool ControllerListed() {
   return listed;
 }
 
-TEST(LinuxHidBus, HidapiListsOnlyHidrawNodesOfTheIdsAskedFor) {
+TEST(HidapiHidBus, HidapiListsOnlyHidrawNodesOfTheIdsAskedFor) {
   HidapiNodes nodes;
   for (const ListedInterface& listed : nodes.List(0, 0))
     EXPECT_EQ(listed.path.rfind("/dev/hidraw", 0), 0u) << listed.path;
@@ -189,9 +190,9 @@ TEST(LinuxHidBus, HidapiListsOnlyHidrawNodesOfTheIdsAskedFor) {
   }
 }
 
-TEST(LinuxHidBus, FindsNoControllerWhereNoneIsAttached) {
+TEST(HidapiHidBus, FindsNoControllerWhereNoneIsAttached) {
   if (ControllerListed()) GTEST_SKIP() << "a controller is attached to this machine";
-  LinuxHidBus bus;
+  HidapiHidBus bus;
   DeviceLink link(bus);
   EXPECT_FALSE(link.FindDevice());
   EXPECT_FALSE(link.HoldsDevice());
@@ -199,7 +200,7 @@ TEST(LinuxHidBus, FindsNoControllerWhereNoneIsAttached) {
   EXPECT_TRUE(bus.LastSearch().refused.empty());
 }
 
-TEST(LinuxHidBus, OpenOfAPathThatIsNotThereFails) {
+TEST(HidapiHidBus, OpenOfAPathThatIsNotThereFails) {
   HidapiNodes nodes;
   for (const std::string path : {"/dev/hidraw-wzk6804-absent", "", "relative/hidraw0"}) {
     EXPECT_EQ(nodes.Open({path, VENDOR_ID, PRODUCT_ID}), nullptr) << '"' << path << '"';
@@ -207,9 +208,9 @@ TEST(LinuxHidBus, OpenOfAPathThatIsNotThereFails) {
   }
 }
 
-TEST(LinuxHidBus, WatchesNothingWhereUdevIsNotRunning) {
+TEST(HidapiHidBus, WatchesNothingWhereUdevIsNotRunning) {
   if (UdevRunning()) GTEST_SKIP() << "udevd runs on this machine";
-  LinuxHidBus bus;
+  HidapiHidBus bus;
   EXPECT_FALSE(bus.Watch([](HidEvent) {})) << "the clock alone paces the monitor here";
   bus.StopWatching();
 }

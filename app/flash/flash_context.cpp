@@ -1,8 +1,8 @@
-#include "app/flash_context.h"
+#include "app/flash/flash_context.h"
 
 #include <iostream>
 
-#include "app/flash_sources.h"
+#include "app/flash/flash_sources.h"
 #include "system/child_process.h"
 #include "system/run_log_location.h"
 #include "update/carried_image.h"
@@ -12,8 +12,11 @@ namespace wzk {
 
 cli::FlashContext FlashProgramContext(RunGuard& guards, cli::StopFlag& stop) {
   cli::FlashContext context;
-  context.hardwareBus = FlashHardwareBus();
-  context.demoBus = FlashDemoBus();
+  if constexpr (WZK_FLASH_HARDWARE) {
+    context.hardwareBus = FlashHardwareBus();
+    context.notFoundAdvice = &FlashNotFoundAdvice;
+  }
+  if constexpr (WZK_FLASH_DEMO) context.demoBus = FlashDemoBus();
   context.package = &CarriedFirmware();
   context.carriesStandIn = context.hardwareBus != nullptr && CarriedFirmwareIsStandIn();
   context.standInNotice = STANDIN_NOTICE;
@@ -23,7 +26,6 @@ cli::FlashContext FlashProgramContext(RunGuard& guards, cli::StopFlag& stop) {
   context.outIsTerminal = StdoutIsTerminal();
   context.runGuard = &guards;
   context.stop = &stop;
-  context.notFoundAdvice = &FlashNotFoundAdvice;
   context.defaultLogPath = DefaultRunLogPath();
   context.logFileName = &LogFileName;
   context.startSelf = &StartSelf;

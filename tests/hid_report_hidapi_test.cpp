@@ -1,4 +1,4 @@
-#include "device/hid_report_linux.h"
+#include "device/hid_report_hidapi.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +28,16 @@ const ReadCase READ_CASES[] = {
     {"MoreThanTheBuffer", 65, false},
 };
 
-class ReportFromHidrawReadTest : public testing::TestWithParam<ReadCase> {};
+class ReportFromHidapiReadTest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReportFromHidrawReadTest, FillsTheReportOnlyFromTheBytesRead) {
+TEST_P(ReportFromHidapiReadTest, FillsTheReportOnlyFromTheBytesRead) {
   const ReadCase& c = GetParam();
-  HidrawInput raw{};
+  HidapiInput raw{};
   std::iota(raw.begin(), raw.end(), std::uint8_t{0x80});  // 0x80, 0x81, ... marks every byte
   Report report;
   report.fill(0x5A);  // what an earlier report left
 
-  EXPECT_EQ(ReportFromHidrawRead(c.readResult, raw, report), c.accepted);
+  EXPECT_EQ(ReportFromHidapiRead(c.readResult, raw, report), c.accepted);
 
   if (!c.accepted) {
     for (std::size_t i = 0; i < REPORT_SIZE; ++i) EXPECT_EQ(report[i], 0x5A) << "byte " << i;
@@ -51,7 +51,7 @@ TEST_P(ReportFromHidrawReadTest, FillsTheReportOnlyFromTheBytesRead) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadResults, ReportFromHidrawReadTest, testing::ValuesIn(READ_CASES),
+INSTANTIATE_TEST_SUITE_P(ReadResults, ReportFromHidapiReadTest, testing::ValuesIn(READ_CASES),
                          [](const testing::TestParamInfo<ReadCase>& param) {
                            return std::string(param.param.name);
                          });

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "app/access_hint_linux.h"
-#include "device/hid_bus_linux.h"
+#include "device/hid_bus_hidapi.h"
 #include "system/sleep_inhibitor_linux.h"
 #include "system/journal_log_linux.h"
 #include "system/run_log_location.h"
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
 
   wzk::ui::qt::PrepareDesktopApplication(wzk::ui::qt::DESKTOP_ENTRY);  // the dock shows the menu entry's icon and name
   QApplication application(argc, argv);
-  wzk::LinuxHidBus bus;
+  wzk::HidapiHidBus bus;
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus));  // advice when the controller refuses this user
   // No sleep, suspend or shutdown while a run writes the controller.
   wzk::LogindSleepInhibitor noSleep("wzk6804-update");

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/demo_controller.h"
-#include "app/flash_sources.h"
+#include "sim/demo_controller.h"
+#include "app/flash/flash_sources.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 

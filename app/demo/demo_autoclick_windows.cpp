@@ -1,4 +1,4 @@
-#include "app/demo_autoclick_windows.h"
+#include "app/demo/demo_autoclick_windows.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The demo page: the same window in front of the simulated controller, which
 // is plugged in a moment after the page starts; no device chooser, nothing
 // leaves the page.
-#include "app/demo_controller.h"
+#include "sim/demo_controller.h"
 #include "ui/update_firmware_app.h"
 #include "ui/web/web_platform.h"
 #include "update/firmware_package.h"

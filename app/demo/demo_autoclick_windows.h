@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/demo_timings.h"
+#include "sim/demo_timings.h"
 
 namespace wzk::demo {
 
