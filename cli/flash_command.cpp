@@ -272,8 +272,7 @@ class Command {
       // sent at once when something is pulled out.
       while (!WaitFor(&stop, m_c.timings.keepAliveWait, HidEvent::Removed)) {
         m_events.Take(HidEvent::Removed);
-        SetCommand(link.Output(), CMD_KEEP_ALIVE);
-        if (!link.WriteReport()) break;
+        if (!KeepAlive(link)) break;
       }
       link.CloseDevice();
     }

@@ -13,6 +13,7 @@
 #include "cli/stop_flag.h"
 #include "system/child_process.h"
 #include "device/hid_bus.h"
+#include "monitor/device_monitor.h"
 #include "update/firmware_package.h"
 #include "update/run_guard.h"
 #include "update/run_log.h"
@@ -28,11 +29,6 @@ enum FlashExit : int {
   EXIT_NOT_FOUND = 3,
   EXIT_NOT_LOADER = 4,
   EXIT_NEWER_REFUSED = 5,
-};
-
-struct FlashTimings {
-  std::chrono::milliseconds searchWait{1000};    // between searches, as the monitor's
-  std::chrono::milliseconds keepAliveWait{200};  // between keep-alives while a bench waits for a controller to go
 };
 
 struct FlashContext {
@@ -68,7 +64,9 @@ struct FlashContext {
   // For --all: starts this program again with other arguments, one per
   // controller (system/child_process.h); empty: --all is not offered.
   std::function<std::unique_ptr<ChildProcess>(const std::vector<std::string>& args, std::string& error)> startSelf;
-  FlashTimings timings{};
+  // The monitor's pace: between searches, and between keep-alives while a
+  // bench waits for the controller it has just written to go.
+  MonitorTimings timings{};
 };
 
 // How one run ends as the exit code of a single update.

@@ -33,4 +33,9 @@ bool QueryVersion(DeviceLink& link, bool* answered) {
   return true;
 }
 
+bool KeepAlive(DeviceLink& link) {
+  SetCommand(link.Output(), CMD_KEEP_ALIVE);
+  return link.WriteReport();
+}
+
 }  // namespace wzk

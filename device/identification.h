@@ -1,6 +1,7 @@
 #pragma once
-// The two short exchanges that tell the loader from other firmware on the
-// controller's IDs and read the version it runs.
+// The short exchanges with a controller outside an update: telling the loader
+// from other firmware on the controller's IDs, reading the version it runs,
+// and the keep-alive that tells whether a held one is still there.
 
 #include <atomic>
 #include <cstdint>
@@ -22,5 +23,9 @@ bool IdentifyDevice(DeviceLink& link);
 // cannot be written; a failed read leaves g_deviceVersion as it was, and says
 // so in `answered` where that is given.
 bool QueryVersion(DeviceLink& link, bool* answered = nullptr);
+
+// Writes a keep-alive (the loader sends no reply); false when it cannot be
+// written, which is how a held controller is known to have gone.
+bool KeepAlive(DeviceLink& link);
 
 }  // namespace wzk

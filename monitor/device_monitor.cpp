@@ -19,9 +19,8 @@ void Search(MonitorView& d) {
   }
 }
 
-void KeepAlive(MonitorView& d) {
-  SetCommand(d.m_link.Output(), CMD_KEEP_ALIVE);
-  if (d.m_link.WriteReport()) return;
+void KeepAliveOrClear(MonitorView& d) {
+  if (KeepAlive(d.m_link)) return;
   d.m_link.CloseDevice();
   d.MonitorSetDeviceText("");
   d.MonitorSetDeviceVersionText("");
@@ -56,7 +55,7 @@ void Passes(MonitorView& d) {
       // Arrivals stay unanswered: after a replug the controller that came
       // back is searched for as soon as this keep-alive has failed.
       d.EventsAnswered(HidEvent::Removed);
-      KeepAlive(d);
+      KeepAliveOrClear(d);
     } else if (unsure) {
       // The update left nothing held: search again at the search pace, the
       // full search wait from now, or sooner if something arrives.

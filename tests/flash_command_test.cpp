@@ -200,7 +200,7 @@ TEST_F(FlashTest, WaitFindsAControllerPluggedInLater) {
 
 // Waits far longer than the tests take: what they see comes of the bus's
 // events (and of the stop, which ends a wait too).
-constexpr FlashTimings EVENTS_ONLY{.searchWait = 30s, .keepAliveWait = 30s};
+constexpr MonitorTimings EVENTS_ONLY{.searchWait = 30s, .keepAliveWait = 30s};
 
 TEST_F(FlashTest, WaitTakesAControllerTheMomentItIsPlugged) {
   context.timings = EVENTS_ONLY;
