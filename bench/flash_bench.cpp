@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/update_script.h"
 #include "cli/flash_command.h"
 #include "device/device_link.h"
 #include "sim/sim_bus.h"
@@ -24,11 +25,7 @@ namespace wzk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using bench::Median;
 
 struct Rig {
   sim::SimBus bus;
@@ -79,19 +76,15 @@ void BM_FlashOverhead(benchmark::State& state) {
   rig.FlashSeconds(state);
   const std::vector<sim::Transfer> transfers = rig.loader->Transfers();
   rig.loader->SetRecording(false);
-  std::vector<double> flash, bare, ratio;
+  bench::Alternated pairs;
   for (auto _ : state) {
     const double b = rig.BareSeconds(transfers);
     const double f = rig.FlashSeconds(state);
     state.SetIterationTime(f);
-    bare.push_back(b);
-    flash.push_back(f);
-    ratio.push_back(f / b);
+    pairs.Add(f, b);
   }
   state.counters["transfers"] = static_cast<double>(transfers.size());
-  state.counters["flash_ms"] = Median(flash) * 1e3;
-  state.counters["bare_ms"] = Median(bare) * 1e3;
-  state.counters["ratio"] = Median(ratio);
+  pairs.Report(state, "flash");
 }
 BENCHMARK(BM_FlashOverhead)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

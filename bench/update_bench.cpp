@@ -59,18 +59,14 @@ struct Rig {
 void BM_UpdateOverhead(benchmark::State& state) {
   Rig rig(std::chrono::milliseconds(1));
   const auto script = Script(CarriedFirmware());
-  std::vector<double> update, bare, ratio;
+  bench::Alternated pairs;
   for (auto _ : state) {
     const double b = rig.BareSeconds(script);
     const double u = rig.UpdateSeconds(state);
     state.SetIterationTime(u);
-    bare.push_back(b);
-    update.push_back(u);
-    ratio.push_back(u / b);
+    pairs.Add(u, b);
   }
-  state.counters["update_ms"] = Median(update) * 1e3;
-  state.counters["bare_ms"] = Median(bare) * 1e3;
-  state.counters["ratio"] = Median(ratio);
+  pairs.Report(state, "update");
 }
 BENCHMARK(BM_UpdateOverhead)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 

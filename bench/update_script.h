@@ -1,9 +1,13 @@
 #pragma once
 // What the benchmarks compare an update with: the update's own reports, built
-// beforehand, sent as a bare loop on a link, and the median of the runs.
+// beforehand, sent as a bare loop on a link, alternated with the update, and
+// the medians of the runs.
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,5 +62,24 @@ inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
+
+// A run measured in pairs with the bare loop, one after the other, so that a
+// load on the machine falls on both alike; the ratio is taken pair by pair.
+struct Alternated {
+  std::vector<double> run, bare, ratio;
+
+  void Add(double runSeconds, double bareSeconds) {
+    run.push_back(runSeconds);
+    bare.push_back(bareSeconds);
+    ratio.push_back(runSeconds / bareSeconds);
+  }
+  // The medians as "<name>_ms", "bare_ms" and "ratio".
+  void Report(benchmark::State& state, const std::string& name) const {
+    if (run.empty()) return;
+    state.counters[name + "_ms"] = Median(run) * 1e3;
+    state.counters["bare_ms"] = Median(bare) * 1e3;
+    state.counters["ratio"] = Median(ratio);
+  }
+};
 
 }  // namespace wzk::bench

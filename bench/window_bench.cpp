@@ -125,7 +125,8 @@ bool WaitForUpdateEnabled() {
 void BM_WindowUpdateOverhead(benchmark::State& state) {
   Session& s = *g_session;
   const auto script = bench::Script(CarriedFirmware());
-  std::vector<double> update, bare, ratio, updateCpu, bareCpu, windowCpu;
+  bench::Alternated pairs;
+  std::vector<double> updateCpu, bareCpu, windowCpu;
   for (auto _ : state) {
     if (!WaitForUpdateEnabled()) {
       state.SkipWithError("the window never offered Update");
@@ -142,16 +143,12 @@ void BM_WindowUpdateOverhead(benchmark::State& state) {
     }
     const double u = s.spans.last;
     state.SetIterationTime(u);
-    bare.push_back(b);
-    update.push_back(u);
-    ratio.push_back(u / b);
+    pairs.Add(u, b);
     updateCpu.push_back(s.spans.lastCpu);
     windowCpu.push_back(s.spans.lastCpu - bareCpu.back());
   }
-  if (update.empty()) return;
-  state.counters["update_ms"] = bench::Median(update) * 1e3;
-  state.counters["bare_ms"] = bench::Median(bare) * 1e3;
-  state.counters["ratio"] = bench::Median(ratio);
+  if (pairs.run.empty()) return;
+  pairs.Report(state, "update");
   state.counters["update_cpu_ms"] = bench::Median(updateCpu) * 1e3;
   state.counters["bare_cpu_ms"] = bench::Median(bareCpu) * 1e3;
   state.counters["window_cpu_ms"] = bench::Median(windowCpu) * 1e3;
