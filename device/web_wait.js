@@ -6,7 +6,9 @@ mergeInto(LibraryManager.library, {
   $WZK_WAIT__postset: 'WZK_WAIT.init();',
   $WZK_WAIT: {
     init: function() {
-      WZK_WAIT.wakers = new Map();  // address -> what ends the wait on it
+      // address -> {watching: whether another thread's notify would reach us,
+      //             wake: what ends the wait under way, timer: its time limit}
+      WZK_WAIT.points = new Map();
       if (ENVIRONMENT_IS_PTHREAD || typeof WebAssembly.Suspending !== 'function') return;
       // The program is instantiated here, so that its wait can be made the
       // import that suspends it.
@@ -28,22 +30,50 @@ mergeInto(LibraryManager.library, {
         return {};
       };
     },
+    wake: function(point) {
+      var wake = point.wake;
+      if (!wake) return;
+      point.wake = null;
+      if (point.timer !== null) clearTimeout(point.timer);
+      point.timer = null;
+      wake();
+    },
   },
 
+  // Most waits here are ended by this thread itself (a report's answer, an
+  // input report, a click), at once through wzk_main_wake; only a notify from
+  // another thread needs Atomics.waitAsync. One such watch per address stays
+  // in place from wait to wait until a notify ends it, and carries no time
+  // limit: a watch per wait, each with its limit, would leave one browser
+  // timer task per wait to run out later, among the reports' own tasks.
   wzk_main_wait__deps: ['$WZK_WAIT'],
   wzk_main_wait: function(count, seen, limitMs) {
-    var waited = Atomics.waitAsync(HEAP32, count >> 2, seen, limitMs < 0 ? Infinity : limitMs);
-    if (!waited.async) return Promise.resolve();
+    var point = WZK_WAIT.points.get(count);
+    if (!point) {
+      point = {watching: false, wake: null, timer: null};
+      WZK_WAIT.points.set(count, point);
+    }
+    if (!point.watching) {
+      var waited = Atomics.waitAsync(HEAP32, count >> 2, seen);
+      if (!waited.async) return Promise.resolve();  // notified since `seen` was read
+      point.watching = true;
+      waited.value.then(function() {
+        point.watching = false;
+        WZK_WAIT.wake(point);
+      });
+    } else if (Atomics.load(HEAP32, count >> 2) !== seen) {
+      return Promise.resolve();
+    }
     return new Promise(function(resolve) {
-      WZK_WAIT.wakers.set(count, resolve);
-      waited.value.then(resolve);
-    }).then(function() { WZK_WAIT.wakers.delete(count); });
+      point.wake = resolve;
+      if (limitMs >= 0) point.timer = setTimeout(function() { WZK_WAIT.wake(point); }, limitMs);
+    });
   },
 
   wzk_main_wake__deps: ['$WZK_WAIT'],
   wzk_main_wake: function(count) {
-    var wake = WZK_WAIT.wakers.get(count);
-    if (wake) wake();
+    var point = WZK_WAIT.points.get(count);
+    if (point) WZK_WAIT.wake(point);
   },
 
   wzk_main_start__deps: ['$WZK_WAIT'],
