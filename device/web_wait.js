@@ -7,7 +7,9 @@ mergeInto(LibraryManager.library, {
   $WZK_WAIT: {
     init: function() {
       // address -> {watching: whether another thread's notify would reach us,
-      //             wake: what ends the wait under way, timer: its time limit}
+      //             wake: what ends the wait under way, until: when its time
+      //             limit runs out (performance.now()), timer and timerAt: the
+      //             browser timer set for a limit, and when it fires}
       WZK_WAIT.points = new Map();
       if (ENVIRONMENT_IS_PTHREAD || typeof WebAssembly.Suspending !== 'function') return;
       // The program is instantiated here, so that its wait can be made the
@@ -34,9 +36,27 @@ mergeInto(LibraryManager.library, {
       var wake = point.wake;
       if (!wake) return;
       point.wake = null;
-      if (point.timer !== null) clearTimeout(point.timer);
-      point.timer = null;
+      point.until = Infinity;
       wake();
+    },
+    // The waits' limits are long (a report's answer, a reply) and almost
+    // never run out, and a browser timer set and cleared for each wait costs
+    // more than the rest of the wait. So a timer set for one wait stays, and a
+    // later wait whose limit is later uses it: when it fires, a wait whose
+    // limit has run out ends, and one that has time left sets it again.
+    limit: function(point, ms) {
+      var now = performance.now();
+      point.until = now + ms;
+      if (point.timer !== null && point.timerAt <= point.until) return;
+      if (point.timer !== null) clearTimeout(point.timer);
+      point.timerAt = point.until;
+      point.timer = setTimeout(function() {
+        point.timer = null;
+        if (!point.wake || point.until === Infinity) return;
+        var left = point.until - performance.now();
+        if (left <= 0) WZK_WAIT.wake(point);
+        else WZK_WAIT.limit(point, left);
+      }, ms);
     },
   },
 
@@ -50,7 +70,7 @@ mergeInto(LibraryManager.library, {
   wzk_main_wait: function(count, seen, limitMs) {
     var point = WZK_WAIT.points.get(count);
     if (!point) {
-      point = {watching: false, wake: null, timer: null};
+      point = {watching: false, wake: null, until: Infinity, timer: null, timerAt: 0};
       WZK_WAIT.points.set(count, point);
     }
     if (!point.watching) {
@@ -64,10 +84,8 @@ mergeInto(LibraryManager.library, {
     } else if (Atomics.load(HEAP32, count >> 2) !== seen) {
       return Promise.resolve();
     }
-    return new Promise(function(resolve) {
-      point.wake = resolve;
-      if (limitMs >= 0) point.timer = setTimeout(function() { WZK_WAIT.wake(point); }, limitMs);
-    });
+    if (limitMs >= 0) WZK_WAIT.limit(point, limitMs);
+    return new Promise(function(resolve) { point.wake = resolve; });
   },
 
   wzk_main_wake__deps: ['$WZK_WAIT'],
