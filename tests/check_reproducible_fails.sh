@@ -27,8 +27,10 @@ esac
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
+# --keep: the first build stays for the next kind's check; the caller removes
+# the folder once done.
 env -u SOURCE_DATE_EPOCH scripts/check-reproducible.sh "--$kind" --reference "$reference" \
-  --work "$(dirname "$reference")" --reuse-second "--second-build-arg=$arg" >"$log" 2>&1 || status=$?
+  --work "$(dirname "$reference")" --reuse-second --keep "--second-build-arg=$arg" >"$log" 2>&1 || status=$?
 cat "$log"
 if [ "$status" -ne 1 ]; then
   echo "FAIL: the check exited $status with one $kind build made to differ; it must report a difference (1)" >&2

@@ -229,6 +229,7 @@ mergeInto(LibraryManager.library, {
     // <progress> counts from 0: a range that starts elsewhere is shifted.
     bar.max = Math.max(high - low, 1);
     bar.value = pos - low;
+    bar.style.setProperty('--wzk-fill', String(bar.value / bar.max));  // page.css draws the fill by it
     bar.setAttribute('aria-valuetext', (pos - low) + ' of ' + (high - low));
   },
 

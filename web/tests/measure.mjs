@@ -100,8 +100,18 @@ async function updateAgainstBareClient(server) {
   });
   const update = async () => {
     await page.evaluate(() => { window.marks = { sentBefore: window.__fakeHid.first().log.length }; });
+    // The box is awaited on the page itself: Playwright's own waiting would
+    // call into the page every so often while the run is timed, which the
+    // bare client's run is spared.
+    const outcome = page.evaluate(() => new Promise((resolve, reject) => {
+      const limit = setTimeout(() => reject(new Error('no outcome within 30 s')), 30000);
+      const seen = new MutationObserver(() => {
+        if (document.querySelector('dialog.wzk-message[open]')) { seen.disconnect(); clearTimeout(limit); resolve(); }
+      });
+      seen.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['open'] });
+    }));
     await page.click(control(ID.UPDATE));
-    await page.waitForSelector('dialog.wzk-message[open]', { timeout: 30000 });
+    await outcome;
     const text = await page.$eval('dialog.wzk-message p', (p) => p.textContent);
     if (!text.startsWith('Update and Verify OK!')) throw new Error(`the update failed: ${text}`);
     const m = await page.evaluate(() => window.marks);

@@ -356,6 +356,36 @@ test('after a run the line above the window says what state the controller is in
   assert.deepEqual(page.errors, []);
 });
 
+// The program's waits on the page's main thread end by their time limits when
+// nothing answers: each unanswered read waits its 1.5 s and as long again for a
+// late reply, no less, and the run then ends with an error.
+test('silent in mid-update: the reads wait out their limits, then an error', async () => {
+  const page = await openPage('index.html');
+  await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
+  await waitValue(page, ID.DEVICE_VERSION, 'V2.21');
+  // Silent from the write request of block 3 on: the version read, then 19
+  // reports per block, the write request the 18th (keep-alives not counted).
+  await page.evaluate(() => {
+    const d = window.__fakeHid.first();
+    const receive = d.receive.bind(d);
+    let n = 0;
+    d.receive = (r) => {
+      const keepAlive = r[1] === 0xA5 && r[2] === 0xE2 && r[3] === 0x5A && r[4] === (0xE2 ^ 0xFF);
+      if (!keepAlive && ++n === 1 + 3 * 19 + 18) d.silent = true;
+      receive(r);
+    };
+  });
+  const start = Date.now();
+  await page.click(control(ID.UPDATE));
+  const box = await messageBox(page);
+  const took = Date.now() - start;
+  assert.deepEqual(box, { caption: 'Error', text: 'Checksum error!', button: 'OK' });
+  assert.equal((await bar(page)).value, 3);
+  // The write reply's read and the checksum reply's read, each 1.5 s and 1.5 s more.
+  assert.ok(took >= 4 * 1500, `the run ended after ${took} ms`);
+  await dismiss(page);
+});
+
 test('a second click during a run starts nothing', async () => {
   const page = await openPage('index.html');
   await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
