@@ -260,5 +260,26 @@ TEST(ProgressModelTest, OperationsAsTheCommonProgressControl) {
   }
 }
 
+// A window's bars are each their own, and an ID that is no bar's moves nothing.
+TEST(ProgressBarsTest, EachBarByItsIdAndNoneForAnotherId) {
+  ProgressBars bars;
+  bars.Add(1005);
+  bars.Add(1006);
+  ASSERT_NE(bars.SetRange(1005, 0, 57), nullptr);
+  bars.SetStep(1005, 5);
+  const ProgressModel* first = bars.StepIt(1005);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->pos, 5);
+  EXPECT_EQ(first->high, 57);
+  const ProgressModel* second = bars.StepIt(1006);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->pos, 10) << "the other bar keeps its own range and step";
+  EXPECT_EQ(second->high, 100);
+  EXPECT_EQ(bars.SetPos(1007, 3), nullptr);
+  EXPECT_EQ(bars.StepIt(1007), nullptr);
+  EXPECT_EQ(bars.SetRange(1007, 0, 1), nullptr);
+  EXPECT_EQ(bars.SetPos(1005, 56)->pos, 56);
+}
+
 }  // namespace
 }  // namespace wzk::ui

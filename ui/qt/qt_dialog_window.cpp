@@ -61,7 +61,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
   m_controls = MakeControls(dialog, m_units, *m_widget,
                             [this](int id) { Deliver([id](DialogEvents& e) { e.OnCommand(id); }); });
   for (const ControlTemplate& c : dialog.controls)
-    if (c.kind == ControlKind::PROGRESS_BAR && c.id != ID_NONE) m_bars[c.id] = ProgressModel{};
+    if (c.kind == ControlKind::PROGRESS_BAR && c.id != ID_NONE) m_bars.Add(c.id);
   m_fixedNotice = NoticeLabel(*m_widget, QStringLiteral("fixed-notice"));
   m_notice = NoticeLabel(*m_widget, QStringLiteral("notice"));
   m_posted.Open([this] { return m_wake.Signal(); });
@@ -139,34 +139,18 @@ bool QtDialogWindow::ItemEnabled(int id) const {
   return control && control->isEnabled();
 }
 
-template <typename Change>
-void QtDialogWindow::ChangeBar(int id, Change change) {
+void QtDialogWindow::ShowBar(int id, const ProgressModel* now) {
   QProgressBar* bar = Bar(id);
-  auto model = m_bars.find(id);
-  if (!bar || model == m_bars.end()) return;
-  const ProgressModel before = model->second;
-  change(model->second);
-  const ProgressModel& now = model->second;
+  if (!bar || !now) return;
   MarkChanged(bar);
-  if (now.low != before.low || now.high != before.high) bar->setRange(now.low, now.high);
-  bar->setValue(now.pos);
+  if (bar->minimum() != now->low || bar->maximum() != now->Top()) bar->setRange(now->low, now->Top());
+  bar->setValue(now->pos);
 }
 
-void QtDialogWindow::ProgressSetRange(int id, int low, int high) {
-  ChangeBar(id, [&](ProgressModel& bar) { bar.SetRange(low, high); });
-}
-
-void QtDialogWindow::ProgressSetStep(int id, int step) {
-  if (auto model = m_bars.find(id); model != m_bars.end()) model->second.SetStep(step);
-}
-
-void QtDialogWindow::ProgressSetPos(int id, int pos) {
-  ChangeBar(id, [&](ProgressModel& bar) { bar.SetPos(pos); });
-}
-
-void QtDialogWindow::ProgressStepIt(int id) {
-  ChangeBar(id, [](ProgressModel& bar) { bar.StepIt(); });
-}
+void QtDialogWindow::ProgressSetRange(int id, int low, int high) { ShowBar(id, m_bars.SetRange(id, low, high)); }
+void QtDialogWindow::ProgressSetStep(int id, int step) { m_bars.SetStep(id, step); }
+void QtDialogWindow::ProgressSetPos(int id, int pos) { ShowBar(id, m_bars.SetPos(id, pos)); }
+void QtDialogWindow::ProgressStepIt(int id) { ShowBar(id, m_bars.StepIt(id)); }
 
 void QtDialogWindow::BeginWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
 

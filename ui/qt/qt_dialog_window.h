@@ -102,9 +102,8 @@ class QtDialogWindow : public DialogWindow {
   };
   const QRegion& OpaquePart(QProgressBar& bar);
   QProgressBar* Bar(int id) const;
-  // Applies `change` to the model of the bar `id`, if there is one, and shows the result.
-  template <typename Change>
-  void ChangeBar(int id, Change change);
+  // Shows what the bar `id` now holds (`now` null: `id` is no bar).
+  void ShowBar(int id, const ProgressModel* now);
   void Deliver(const std::function<void(DialogEvents&)>& input);
   void LayOutNotice();
 
@@ -114,7 +113,7 @@ class QtDialogWindow : public DialogWindow {
   QSize m_templateSize;
   QPointer<DialogWidget> m_widget;  // deleted with the window
   std::map<int, QPointer<QWidget>> m_controls;
-  std::map<int, ProgressModel> m_bars;  // what each progress bar holds; the widget shows it
+  ProgressBars m_bars;  // what each progress bar holds; the widget shows it
   std::vector<Changed> m_changed;  // since the last Refresh
   OpaqueLook m_barLook;            // of the bar Refresh painted last
   QLabel* m_fixedNotice = nullptr;  // first under the controls

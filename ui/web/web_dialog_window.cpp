@@ -46,7 +46,7 @@ WebDialogWindow::WebDialogWindow(const DialogTemplate& dialog, WebDialogWindow* 
     wzk_ui_control(m_handle, static_cast<int>(c.kind), c.id, c.text, c.x, c.y, c.width, c.height, Flags(c));
     if (c.id == ID_NONE) continue;
     m_items.insert(c.id);
-    if (c.kind == ControlKind::PROGRESS_BAR) m_bars[c.id] = ProgressModel{};
+    if (c.kind == ControlKind::PROGRESS_BAR) m_bars.Add(c.id);
   }
 }
 
@@ -114,30 +114,14 @@ void WebDialogWindow::EnableItem(int id, bool enabled) {
   wzk_ui_enable(m_handle, id, enabled ? 1 : 0);
 }
 
-template <typename Change>
-void WebDialogWindow::ChangeBar(int id, Change change) {
-  auto it = m_bars.find(id);
-  if (it == m_bars.end()) return;
-  ProgressModel& bar = it->second;
-  change(bar);
-  wzk_ui_progress(m_handle, id, bar.low, bar.high, bar.pos);
+void WebDialogWindow::ShowBar(int id, const ProgressModel* now) {
+  if (now) wzk_ui_progress(m_handle, id, now->low, now->high, now->pos);
 }
 
-void WebDialogWindow::ProgressSetRange(int id, int low, int high) {
-  ChangeBar(id, [&](ProgressModel& bar) { bar.SetRange(low, high); });
-}
-
-void WebDialogWindow::ProgressSetStep(int id, int step) {
-  if (auto it = m_bars.find(id); it != m_bars.end()) it->second.SetStep(step);
-}
-
-void WebDialogWindow::ProgressSetPos(int id, int pos) {
-  ChangeBar(id, [&](ProgressModel& bar) { bar.SetPos(pos); });
-}
-
-void WebDialogWindow::ProgressStepIt(int id) {
-  ChangeBar(id, [](ProgressModel& bar) { bar.StepIt(); });
-}
+void WebDialogWindow::ProgressSetRange(int id, int low, int high) { ShowBar(id, m_bars.SetRange(id, low, high)); }
+void WebDialogWindow::ProgressSetStep(int id, int step) { m_bars.SetStep(id, step); }
+void WebDialogWindow::ProgressSetPos(int id, int pos) { ShowBar(id, m_bars.SetPos(id, pos)); }
+void WebDialogWindow::ProgressStepIt(int id) { ShowBar(id, m_bars.StepIt(id)); }
 
 void WebDialogWindow::BeginWaitCursor() { wzk_ui_wait_cursor(1); }
 

@@ -55,14 +55,13 @@ class WebDialogWindow : public DialogWindow {
   // one, until nothing is queued.
   void Service(std::optional<std::chrono::steady_clock::time_point> deadline);
   void Deliver(const Input& input);
-  // Applies `change` to the bar `id`, if there is one, and shows the result.
-  template <typename Change>
-  void ChangeBar(int id, Change change);
+  // Shows what the bar `id` now holds (`now` null: `id` is no bar).
+  void ShowBar(int id, const ProgressModel* now);
 
   WebPlatform& m_platform;
   const int m_handle;
   std::set<int> m_items;  // the controls with an ID
-  std::map<int, ProgressModel> m_bars;
+  ProgressBars m_bars;
   DialogEvents* m_events = nullptr;
   bool m_ended = false;
   int m_result = 0;
