@@ -19,12 +19,14 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -35,6 +37,7 @@
 #include "support/display_server.h"
 #include "support/qt_script.h"
 #include "support/window_test_timings.h"
+#include "ui/qt/bar_surface.h"
 #include "ui/qt/desktop_application.h"
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_units.h"
@@ -604,6 +607,119 @@ TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
   bar->setStyle(nullptr);
   bar->setPalette(QPalette());
   bar->setGeometry(place);
+}
+
+// Where the window shows its bar on a surface of its own (Wayland), the
+// surface shows after each step what a whole repaint of the window shows
+// there, whether the strip was painted with what lies beneath or the bar
+// alone. Offscreen, where the surface's picture and the window's can be
+// taken apart (an X server gives the window's with the surface on it, and a
+// compositor gives none).
+TEST_F(QtWindowTest, ABarOnASurfaceOfItsOwnShowsWhatTheWindowShowsThere) {
+  if (s_display) GTEST_SKIP() << "offscreen only: the surface's picture apart from the window's";
+  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
+  QWidget* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == MAIN_TITLE) main = w;
+  ASSERT_NE(main, nullptr);
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  auto* bar = ControlOf<QProgressBar>(main, ID_PROGRESS_BAR);
+  QScreen* screen = main->screen();
+  const std::unique_ptr<QStyle> fusion = RealStyle();
+  std::vector<QStyle*> styles{nullptr};
+  if (fusion) styles.push_back(fusion.get());
+  for (QStyle* style : styles) {
+    SCOPED_TRACE(style ? "Fusion" : "the tests' plain style");
+    bar->setStyle(style);
+    bar->setRange(0, 57);
+    bar->setValue(0);
+    qt::BarSurface surface(*main, *bar);
+    auto check = [&](const std::string& what) {
+      QWindow* shown = main->windowHandle()->findChild<QWindow*>();
+      ASSERT_NE(shown, nullptr) << what;
+      EXPECT_EQ(shown->geometry(), bar->geometry()) << what;
+      const QImage onSurface = screen->grabWindow(shown->winId()).toImage();
+      main->repaint();
+      const QImage inWindow = screen->grabWindow(main->winId()).toImage().copy(bar->geometry());
+      ASSERT_FALSE(onSurface.isNull()) << what;
+      ASSERT_EQ(onSurface, inWindow) << what;
+    };
+    surface.Show(QRegion(), false);  // placed: the whole bar
+    check("empty");
+    const int width = bar->width();
+    auto end = [&](int value) { return width * value / 57; };
+    for (int block = 1; block <= 57; ++block) {
+      bar->setValue(block);
+      const QRect strip(end(block - 1) - 8, 0, end(block) - end(block - 1) + 17, bar->height());
+      // Away from its ends the bar's look covers such a strip (as the
+      // window's own steps find), so the bar may be painted there alone.
+      surface.Show(strip, block > 4 && block < 50);
+      check("block " + std::to_string(block));
+    }
+    bar->setValue(3);
+    surface.Show(bar->rect(), false);
+    check("back to 3");
+  }
+  bar->setStyle(nullptr);
+}
+
+// Under Wayland a step of the bar is committed on the bar's own surface
+// alone: the window's surface, whose buffer Qt would copy whole for the
+// strip, is left as it was.
+TEST_F(QtWindowTest, UnderWaylandABarStepCommitsOnlyTheBarsSurface) {
+  if (!UnderWeston()) GTEST_SKIP() << "Wayland only";
+  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
+  QWidget* main = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == MAIN_TITLE) main = w;
+  ASSERT_NE(main, nullptr);
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  window->ProgressSetRange(ID_PROGRESS_BAR, 0, 57);
+  window->ProgressSetStep(ID_PROGRESS_BAR, 1);
+  window->ProgressSetPos(ID_PROGRESS_BAR, 0);
+  window->Refresh();
+  // What the compositor has received, once it has received `done`.
+  auto logOnce = [&](const std::function<bool(const std::string&)>& done) {
+    for (int i = 0; i < 500; ++i) {
+      QCoreApplication::processEvents();  // sends what the client has queued
+      const std::string log = s_display->ProtocolLog();
+      if (done(log)) return log;
+      std::this_thread::sleep_for(10ms);
+    }
+    return s_display->ProtocolLog();
+  };
+  const std::regex placed(R"(get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@(\d+)\))");
+  std::string barSurface, windowSurface;
+  logOnce([&](const std::string& log) {
+    for (std::sregex_iterator it(log.begin(), log.end(), placed), last; it != last; ++it) {
+      barSurface = (*it)[1];
+      windowSurface = (*it)[2];
+    }
+    return !barSurface.empty() && log.find("wl_surface@" + barSurface + ".commit()") != std::string::npos;
+  });
+  ASSERT_FALSE(barSurface.empty()) << "the bar has a surface of its own";
+  QTest::qWait(200);  // what Qt paints on its own after the new range, gone by
+  const std::string before = logOnce([](const std::string&) { return true; });
+  auto commits = [&](const std::string& log, const std::string& surface) {
+    const std::string call = "wl_surface@" + surface + ".commit()";
+    int n = 0;
+    for (auto at = log.find(call, before.size()); at != std::string::npos; at = log.find(call, at + 1)) ++n;
+    return n;
+  };
+  constexpr int STEPS = 50;  // short of the full bar, which Qt paints whole on its own
+  for (int block = 1; block <= STEPS; ++block) {
+    // Some time between blocks, as in an update: the compositor hands back
+    // the buffers it has done with (without, Qt 6.4 would wait for one on a
+    // connection it reads from another thread too).
+    std::this_thread::sleep_for(10ms);
+    window->ProgressStepIt(ID_PROGRESS_BAR);
+    window->Refresh();
+  }
+  const std::string after = logOnce([&](const std::string& log) { return commits(log, barSurface) >= STEPS; });
+  EXPECT_EQ(commits(after, barSurface), STEPS);
+  EXPECT_EQ(commits(after, windowSurface), 0);
 }
 
 // Enter presses the focused Update button, as the dialog manager does, and

@@ -53,6 +53,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
       m_owner(owner),
       m_units(DialogUnits::ForFont(DialogFont(dialog.fontName, dialog.fontPoints))),
       m_templateSize(m_units.ToPixels(dialog.width, dialog.height)),
+      m_barsOnSurfaces(BarSurface::Helps()),
       m_wake([this] { m_posted.Drain(); }) {
   m_widget = new DialogWidget(owner ? owner->Widget() : nullptr, DialogFlags(dialog, owner != nullptr));
   m_widget->setFont(DialogFont(dialog.fontName, dialog.fontPoints));
@@ -69,6 +70,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
 
 QtDialogWindow::~QtDialogWindow() {
   m_posted.Close();
+  m_barSurfaces.clear();  // before the window they lie over
   delete m_widget.data();
 }
 
@@ -221,6 +223,14 @@ void QtDialogWindow::Refresh() {
     // is painted there alone.
     const bool alone = part != bar->rect() && !bar->testAttribute(Qt::WA_OpaquePaintEvent) &&
                        (QRegion(part) - OpaquePart(*bar)).isEmpty();
+    if (m_barsOnSurfaces) {
+      // Over the bar, where the window itself would copy all of its picture
+      // for the strip (see BarSurface).
+      std::unique_ptr<BarSurface>& surface = m_barSurfaces[bar];
+      if (!surface) surface = std::make_unique<BarSurface>(*m_widget, *bar);
+      surface->Show(part, alone);
+      continue;
+    }
     if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent);
     bar->repaint(part);
     if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -253,7 +263,11 @@ const QRegion& QtDialogWindow::OpaquePart(QProgressBar& bar) {
   QImage image((QSizeF(bar.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
-  bar.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  {
+    const auto surface = m_barSurfaces.find(&bar);
+    const BarSurface::Aside aside(surface == m_barSurfaces.end() ? nullptr : surface->second.get());
+    bar.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  }
   auto span = [&](int pixel, int limit) {  // the device pixels it touches, along one axis
     return std::pair(std::max(0, static_cast<int>(std::floor(pixel * scale))),
                      std::min(limit, static_cast<int>(std::ceil((pixel + 1) * scale))));

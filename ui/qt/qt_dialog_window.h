@@ -16,8 +16,9 @@
 #include "ui/dialog_layer.h"
 #include "ui/posted_changes.h"
 #include "ui/progress_model.h"
+#include "ui/qt/bar_surface.h"
 #include "ui/qt/dialog_units.h"
-#include "ui/qt/eventfd_wake.h"
+#include "ui/qt/loop_wake.h"
 
 class QEventLoop;
 class QLabel;
@@ -116,6 +117,9 @@ class QtDialogWindow : public DialogWindow {
   ProgressBars m_bars;  // what each progress bar holds; the widget shows it
   std::vector<Changed> m_changed;  // since the last Refresh
   OpaqueLook m_barLook;            // of the bar Refresh painted last
+  // Where it helps (Wayland), Refresh shows each bar on a surface of its own.
+  const bool m_barsOnSurfaces;
+  std::map<QProgressBar*, std::unique_ptr<BarSurface>> m_barSurfaces;
   QLabel* m_fixedNotice = nullptr;  // first under the controls
   QLabel* m_notice = nullptr;       // the advice, under it
   DialogEvents* m_events = nullptr;
@@ -124,7 +128,7 @@ class QtDialogWindow : public DialogWindow {
   int m_result = 0;
   bool m_shiftAtEvent = false;
   PostedChanges m_posted;
-  EventFdWake m_wake;  // runs m_posted in whichever loop the UI thread is in
+  LoopWake m_wake;  // runs m_posted in whichever loop the UI thread is in
 };
 
 }  // namespace wzk::ui::qt
