@@ -2,7 +2,7 @@
 // What a progress bar holds (range, step, position) and how its operations
 // change it, as the common progress control does: for the layers whose bar
 // does not keep these itself (Qt's has no step and no wrap-around, the page's
-// <progress> and the tests' window have nothing).
+// bar and the tests' window have nothing).
 
 #include <algorithm>
 #include <map>

@@ -10,6 +10,8 @@ mergeInto(LibraryManager.library, {
       WZK_UI.windows = new Map();  // handle -> the window's elements and state
       WZK_UI.metrics = new Map();  // font -> {cx, cy}: the dialog base units
       WZK_UI.keysWatched = false;
+      WZK_UI.fills = null;  // the worker that draws the bars' fills, once a bar is made
+      WZK_UI.nextBar = 1;
     },
     // Control kinds, as ui/dialog_template.h numbers them.
     PUSH_BUTTON: 0, DEFAULT_PUSH_BUTTON: 1, GROUP_BOX: 2, LABEL: 3, EDIT: 4, PROGRESS_BAR: 5, ICON: 6,
@@ -34,6 +36,42 @@ mergeInto(LibraryManager.library, {
       known = {cx: cx, cy: cy};
       WZK_UI.metrics.set(font, known);
       return known;
+    },
+    // A bar's fill is a canvas that progress-worker.js draws, so that a step
+    // of the bar is no frame of the page's own: the updater's reports are
+    // sent and answered on this thread, and a frame rendered here for each
+    // block (its style, paint and commit) held the next answer up. A browser
+    // that cannot hand a canvas to a worker has it drawn here.
+    makeFill: function(bar, width, height) {
+      var canvas = bar.firstChild;
+      var scale = window.devicePixelRatio || 1;
+      canvas.width = Math.max(Math.round(width * scale), 1);
+      canvas.height = Math.max(Math.round(height * scale), 1);
+      bar.wzkFill = {number: WZK_UI.nextBar++, context: null, shown: -1};
+      if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+        try {
+          if (!WZK_UI.fills) WZK_UI.fills = new Worker('progress-worker.js');
+          var offscreen = canvas.transferControlToOffscreen();
+          WZK_UI.fills.postMessage({bar: bar.wzkFill.number, canvas: offscreen, fill: 0}, [offscreen]);
+          return;
+        } catch (e) {
+          // drawn here
+        }
+      }
+      bar.wzkFill.context = canvas.getContext('2d');
+      bar.wzkFill.context.fillStyle = '#06b025';
+    },
+    setFill: function(bar, fill) {
+      var f = bar.wzkFill;
+      if (f.shown === fill) return;
+      f.shown = fill;
+      if (!f.context) {
+        WZK_UI.fills.postMessage({bar: f.number, fill: fill});
+        return;
+      }
+      var canvas = f.context.canvas;
+      f.context.clearRect(0, 0, canvas.width, canvas.height);
+      f.context.fillRect(0, 0, Math.round(canvas.width * fill), canvas.height);
     },
     send: function(handle, kind, value, shift) {
       Module['_wzk_ui_input'](handle, kind, value, shift ? 1 : 0);
@@ -138,9 +176,15 @@ mergeInto(LibraryManager.library, {
         if (w.lastLabel) w.lastLabel.htmlFor = WZK_UI.elementId(handle, id);
         break;
       case WZK_UI.PROGRESS_BAR:
-        element = document.createElement('progress');
-        element.max = 100;
-        element.value = 0;
+        // Drawn as the desktop's bar, on a canvas (makeFill), and named to
+        // assistive technology as one.
+        element = document.createElement('div');
+        element.className = 'wzk-progress';
+        element.setAttribute('role', 'progressbar');
+        element.setAttribute('aria-valuemin', '0');
+        element.setAttribute('aria-valuemax', '100');
+        element.setAttribute('aria-valuenow', '0');
+        element.appendChild(document.createElement('canvas'));
         w.bars.push(element);
         break;
       case WZK_UI.ICON:
@@ -156,6 +200,8 @@ mergeInto(LibraryManager.library, {
     element.style.width = Math.round(width * w.units.cx / 4) + 'px';
     element.style.height = Math.round(height * w.units.cy / 8) + 'px';
     if (kind === WZK_UI.ICON) element.style.width = element.style.height = '32px';  // the large icon at its own size
+    if (kind === WZK_UI.PROGRESS_BAR)  // inside its border of 1 pixel
+      WZK_UI.makeFill(element, Math.round(width * w.units.cx / 4) - 2, Math.round(height * w.units.cy / 8) - 2);
     if (id >= 0) element.id = WZK_UI.elementId(handle, id);
     if (element.tagName === 'BUTTON' || element.tagName === 'INPUT') {
       element.disabled = disabled;
@@ -226,11 +272,14 @@ mergeInto(LibraryManager.library, {
     var w = WZK_UI.windows.get(handle);
     var bar = w && w.controls.get(id);
     if (!bar) return;
-    // <progress> counts from 0: a range that starts elsewhere is shifted.
-    bar.max = Math.max(high - low, 1);
-    bar.value = pos - low;
-    bar.style.setProperty('--wzk-fill', String(bar.value / bar.max));  // page.css draws the fill by it
+    // Counted from 0 for assistive technology: a range that starts elsewhere
+    // is shifted. None of these attributes is styled, so none of them makes
+    // the page render again.
+    var range = Math.max(high - low, 1), value = Math.min(Math.max(pos - low, 0), range);
+    bar.setAttribute('aria-valuemax', String(range));
+    bar.setAttribute('aria-valuenow', String(value));
     bar.setAttribute('aria-valuetext', (pos - low) + ' of ' + (high - low));
+    WZK_UI.setFill(bar, value / range);
   },
 
   wzk_ui_wait_cursor__proxy: 'async',

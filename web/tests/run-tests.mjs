@@ -48,7 +48,29 @@ const pageState = (page) => page.evaluate(() => ({
 
 const value = (page, id) => page.$eval(control(id), (e) => e.value);
 const enabled = (page, id) => page.$eval(control(id), (e) => !e.disabled);
-const bar = (page) => page.$eval(control(ID.PROGRESS), (e) => ({ value: e.value, max: e.max }));
+// The bar as assistive technology has it (its value of its maximum), once
+// the fill drawn on its canvas shows the same: as many of the canvas's columns
+// filled as that share of its width, give or take the one at the fill's edge.
+async function bar(page) {
+  const sel = control(ID.PROGRESS);
+  await page.waitForFunction((s) => {
+    const e = document.querySelector(s), canvas = e.querySelector('canvas');
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);  // what the bar's canvas last put on the screen
+    const row = context.getImageData(0, canvas.height >> 1, canvas.width, 1).data;
+    let filled = 0;
+    for (let x = 0; x < canvas.width; x++) {
+      const [r, g, b, a] = row.slice(4 * x, 4 * x + 4);
+      if (a > 127 && g > r + 60 && g > b + 60) filled++;
+    }
+    const share = Number(e.getAttribute('aria-valuenow')) / Number(e.getAttribute('aria-valuemax'));
+    return Math.abs(filled - share * canvas.width) <= 1;
+  }, sel, { timeout: 3000 });
+  return page.$eval(sel, (e) => ({ value: Number(e.getAttribute('aria-valuenow')), max: Number(e.getAttribute('aria-valuemax')) }));
+}
 
 async function waitValue(page, id, text, timeout = 5000) {
   await page.waitForFunction(([sel, t]) => document.querySelector(sel)?.value === t, [control(id), text], { timeout });
@@ -235,7 +257,7 @@ test('a complete update over WebHID on both servers: every report 64 bytes with 
     await page.evaluate((sel) => {
       window.barSeen = [];
       new MutationObserver((records) => records.forEach((r) => window.barSeen.push(Number(r.oldValue))))
-        .observe(document.querySelector(sel), { attributes: true, attributeFilter: ['value'], attributeOldValue: true });
+        .observe(document.querySelector(sel), { attributes: true, attributeFilter: ['aria-valuenow'], attributeOldValue: true });
       // A run with no latency is over in a moment: the busy cursor is noted as it comes.
       new MutationObserver(() => { if (document.documentElement.classList.contains('wzk-busy')) window.busySeen = true; })
         .observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
@@ -244,7 +266,8 @@ test('a complete update over WebHID on both servers: every report 64 bytes with 
     const box = await messageBox(page);
     assert.equal(await page.evaluate(() => window.busySeen), true, 'busy during the run');
     // The bar moved block by block, each step shown on its own.
-    const seen = await page.evaluate((sel) => [...window.barSeen, document.querySelector(sel).value], control(ID.PROGRESS));
+    const seen = await page.evaluate((sel) => [...window.barSeen, Number(document.querySelector(sel).getAttribute('aria-valuenow'))],
+                                     control(ID.PROGRESS));
     assert.deepEqual(seen.filter((v, i) => v !== seen[i - 1]), Array.from({ length: STEPS + 1 }, (_, i) => i));
     assert.deepEqual(box, { caption: 'OK', text: OK_TEXT, button: 'OK' });
     assert.deepEqual(await bar(page), { value: STEPS, max: STEPS });
@@ -391,7 +414,7 @@ test('a second click during a run starts nothing', async () => {
   await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
   await waitValue(page, ID.DEVICE_VERSION, 'V2.21');
   await page.click(control(ID.UPDATE));
-  await page.waitForFunction((sel) => document.querySelector(sel).value >= 5, control(ID.PROGRESS));
+  await page.waitForFunction((sel) => Number(document.querySelector(sel).getAttribute('aria-valuenow')) >= 5, control(ID.PROGRESS));
   await page.click(control(ID.UPDATE), { force: true });
   const box = await messageBox(page);
   assert.equal(box.caption, 'OK');
