@@ -11,6 +11,8 @@ mergeInto(LibraryManager.library, {
       WZK_UI.metrics = new Map();  // font -> {cx, cy}: the dialog base units
       WZK_UI.keysWatched = false;
       WZK_UI.fills = null;  // the worker that draws the bars' fills, once a bar is made
+      WZK_UI.fillsFailed = false;  // it could not be started: the fills are drawn here
+      WZK_UI.workerBars = [];  // the bars whose canvas it holds
       WZK_UI.nextBar = 1;
     },
     // Control kinds, as ui/dialog_template.h numbers them.
@@ -47,19 +49,46 @@ mergeInto(LibraryManager.library, {
       var scale = window.devicePixelRatio || 1;
       canvas.width = Math.max(Math.round(width * scale), 1);
       canvas.height = Math.max(Math.round(height * scale), 1);
-      bar.wzkFill = {number: WZK_UI.nextBar++, context: null, shown: -1};
-      if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+      bar.wzkFill = {number: WZK_UI.nextBar++, context: null, shown: -1, width: canvas.width, height: canvas.height};
+      if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function' &&
+          !WZK_UI.fillsFailed) {
         try {
-          if (!WZK_UI.fills) WZK_UI.fills = new Worker('progress-worker.js');
+          if (!WZK_UI.fills) {
+            WZK_UI.fills = new Worker('progress-worker.js');
+            WZK_UI.fills.onerror = WZK_UI.fillsLost;
+          }
           var offscreen = canvas.transferControlToOffscreen();
           WZK_UI.fills.postMessage({bar: bar.wzkFill.number, canvas: offscreen, fill: 0}, [offscreen]);
+          WZK_UI.workerBars.push(bar);
           return;
         } catch (e) {
           // drawn here
         }
       }
+      WZK_UI.drawHere(bar);
+    },
+    drawHere: function(bar) {
+      var canvas = bar.firstChild;
       bar.wzkFill.context = canvas.getContext('2d');
       bar.wzkFill.context.fillStyle = '#06b025';
+    },
+    // The worker could not be started (its script missing from the host, say):
+    // a canvas handed over cannot be taken back, so each of its bars gets a
+    // new one, drawn here from then on, showing where the bar is now.
+    fillsLost: function() {
+      WZK_UI.fillsFailed = true;
+      WZK_UI.fills = null;
+      WZK_UI.workerBars.forEach(function(bar) {
+        var old = bar.firstChild, canvas = document.createElement('canvas');
+        canvas.width = bar.wzkFill.width;
+        canvas.height = bar.wzkFill.height;
+        bar.replaceChild(canvas, old);
+        WZK_UI.drawHere(bar);
+        var fill = bar.wzkFill.shown;
+        bar.wzkFill.shown = -1;
+        if (fill >= 0) WZK_UI.setFill(bar, fill);
+      });
+      WZK_UI.workerBars = [];
     },
     setFill: function(bar, fill) {
       var f = bar.wzkFill;
