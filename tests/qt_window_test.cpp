@@ -123,6 +123,16 @@ class QtWindowTest : public ::testing::Test {
   static bool UnderWeston() { return Under(wzk::testing::DisplayServer::Kind::WESTON); }
   static bool UnderXvfb() { return Under(wzk::testing::DisplayServer::Kind::XVFB); }
 
+  // The main window just made, shown and exposed; null when it is not there
+  // or never gets exposed.
+  static QWidget* ShownMainWindow() {
+    QWidget* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowTitle() == MAIN_TITLE) main = w;
+    if (!main) return nullptr;
+    main->show();
+    return QTest::qWaitForWindowExposed(main) ? main : nullptr;
+  }
   std::shared_ptr<SimLoader> PlugLoader(std::uint32_t version = 0x0221) {
     auto loader = std::make_shared<SimLoader>(version);
     bus.Plug(loader);
@@ -522,12 +532,8 @@ TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
 TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
   if (UnderWeston()) GTEST_SKIP() << "a Wayland compositor shows no client what is on its screen";
   auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
-  QWidget* main = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->windowTitle() == MAIN_TITLE) main = w;
+  QWidget* main = ShownMainWindow();
   ASSERT_NE(main, nullptr);
-  main->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
   auto* bar = ControlOf<QProgressBar>(main, ID_PROGRESS_BAR);
   QGroupBox* box = nullptr;
   for (QGroupBox* b : main->findChildren<QGroupBox*>())
@@ -618,12 +624,8 @@ TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
 TEST_F(QtWindowTest, ABarOnASurfaceOfItsOwnShowsWhatTheWindowShowsThere) {
   if (s_display) GTEST_SKIP() << "offscreen only: the surface's picture apart from the window's";
   auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
-  QWidget* main = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->windowTitle() == MAIN_TITLE) main = w;
+  QWidget* main = ShownMainWindow();
   ASSERT_NE(main, nullptr);
-  main->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
   auto* bar = ControlOf<QProgressBar>(main, ID_PROGRESS_BAR);
   QScreen* screen = main->screen();
   const std::unique_ptr<QStyle> fusion = RealStyle();
@@ -670,12 +672,8 @@ TEST_F(QtWindowTest, ABarOnASurfaceOfItsOwnShowsWhatTheWindowShowsThere) {
 TEST_F(QtWindowTest, UnderWaylandABarStepCommitsOnlyTheBarsSurface) {
   if (!UnderWeston()) GTEST_SKIP() << "Wayland only";
   auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
-  QWidget* main = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->windowTitle() == MAIN_TITLE) main = w;
+  QWidget* main = ShownMainWindow();
   ASSERT_NE(main, nullptr);
-  main->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
   window->ProgressSetRange(ID_PROGRESS_BAR, 0, 57);
   window->ProgressSetStep(ID_PROGRESS_BAR, 1);
   window->ProgressSetPos(ID_PROGRESS_BAR, 0);
