@@ -831,6 +831,48 @@ TEST_F(QtWindowTest, PostedChangesArriveInOrderAndDieWithTheirWindow) {
   EXPECT_EQ(late, 0);
 }
 
+// A change posted from another thread while the UI thread is waiting in an
+// event loop wakes it there, with no refresh or wait of the window's to find
+// it: in a loop of its own, and in a loop nested in another (a message box's
+// over the window, say).
+TEST_F(QtWindowTest, APostedChangeWakesWhicheverLoopTheUiThreadWaitsIn) {
+  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested loop" : "one loop");
+    QEventLoop outer;
+    QEventLoop inner;
+    QEventLoop& waiting = nested ? inner : outer;
+    bool ran = false;
+    std::thread poster;
+    QTimer::singleShot(0, [&] {
+      // Posted once the loop has been asleep for a while, so that only a wake reaches it.
+      poster = std::thread([&] {
+        std::this_thread::sleep_for(50ms);
+        window->Post([&] {
+          ran = true;
+          waiting.quit();
+        });
+      });
+      if (nested) {
+        inner.exec();
+        outer.quit();
+      }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+      inner.quit();
+      outer.quit();
+    });
+    deadline.start(5s);
+    const auto start = std::chrono::steady_clock::now();
+    outer.exec();
+    poster.join();
+    EXPECT_TRUE(ran);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  }
+}
+
 // The desktop finds the program's entry, and with it the icon and name the
 // dock shows, by the application id: the entry's file name without
 // ".desktop". Under weston, what the compositor was sent.

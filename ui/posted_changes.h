@@ -1,9 +1,9 @@
 #pragma once
 // Window changes handed from any thread to the UI thread: a locked queue that
 // the UI thread runs in the order posted. The platform gives the queue a way
-// to wake its UI thread (an eventfd that Qt's loop watches, a message posted
-// to the window on Win32); the queue asks for one wake-up per batch, so the
-// UI thread's own queue stays short however fast changes come.
+// to wake its UI thread (a flag and a wake-up of Qt's event dispatcher, a
+// message posted to the window on Win32); the queue asks for one wake-up per
+// batch, so the UI thread's own queue stays short however fast changes come.
 //
 // Posting never waits for the UI thread: the lock is held only to move a
 // change in or out, and a change runs outside it, so a change may post again

@@ -18,7 +18,7 @@
 #include "ui/progress_model.h"
 #include "ui/qt/bar_surface.h"
 #include "ui/qt/dialog_units.h"
-#include "ui/qt/eventfd_wake.h"
+#include "ui/qt/loop_wake.h"
 
 class QEventLoop;
 class QLabel;
@@ -128,7 +128,7 @@ class QtDialogWindow : public DialogWindow {
   int m_result = 0;
   bool m_shiftAtEvent = false;
   PostedChanges m_posted;
-  EventFdWake m_wake;  // runs m_posted in whichever loop the UI thread is in
+  LoopWake m_wake;  // runs m_posted in whichever loop the UI thread is in
 };
 
 }  // namespace wzk::ui::qt
