@@ -41,8 +41,12 @@
 #include "device/report.h"
 #include "sim/loader_cipher.h"
 #include "sim/sim_loader.h"
+#include "tests/kernel/guest_lines.h"
 
 namespace {
+
+using wzk::guest::Now;
+using wzk::guest::Say;
 
 using wzk::Report;
 
@@ -66,17 +70,6 @@ constexpr std::uint8_t REPORT_DESCRIPTOR[] = {
     0x91, 0x02,              //   Output (Data, Variable, Absolute)
     0xC0,                    // End Collection
 };
-
-long long Now() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-void Say(const std::string& line) {
-  std::printf("%lld %s\n", Now(), line.c_str());
-  std::fflush(stdout);
-}
 
 enum class Kind { LOADER, OTHER, FOREIGN };
 

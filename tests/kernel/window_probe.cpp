@@ -33,21 +33,14 @@
 #include "update/carried_image.h"
 #include "update/firmware_package.h"
 #include "update/run_guard.h"
+#include "tests/kernel/guest_lines.h"
 
 namespace {
 
+using wzk::guest::Now;
+using wzk::guest::Say;
+
 const QString MAIN_TITLE = QStringLiteral("wzk6804 firmware update");
-
-long long Now() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-void Say(const std::string& line) {
-  std::printf("%lld %s\n", Now(), line.c_str());
-  std::fflush(stdout);
-}
 
 std::string Quoted(const QString& text) {
   std::string out = "\"";
