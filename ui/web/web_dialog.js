@@ -301,14 +301,23 @@ mergeInto(LibraryManager.library, {
     var w = WZK_UI.windows.get(handle);
     var bar = w && w.controls.get(id);
     if (!bar) return;
-    // Counted from 0 for assistive technology: a range that starts elsewhere
-    // is shifted. None of these attributes is styled, so none of them makes
-    // the page render again.
-    var range = Math.max(high - low, 1), value = Math.min(Math.max(pos - low, 0), range);
-    bar.setAttribute('aria-valuemax', String(range));
-    bar.setAttribute('aria-valuenow', String(value));
-    bar.setAttribute('aria-valuetext', (pos - low) + ' of ' + (high - low));
-    WZK_UI.setFill(bar, value / range);
+    // The updater steps its bar between a block's last answer and the next
+    // block's first report, on the thread where both are. The step is shown
+    // once the program waits again, as a microtask: after that report has
+    // gone, and still before the browser runs anything else or renders. Its
+    // attributes and its message to the fills' worker (some 0.1 ms) are then
+    // no part of the time from an answer to the next report. In the order
+    // the program made them, all of them.
+    queueMicrotask(function() {
+      // Counted from 0 for assistive technology: a range that starts
+      // elsewhere is shifted. None of these attributes is styled, so none of
+      // them makes the page render again.
+      var range = Math.max(high - low, 1), value = Math.min(Math.max(pos - low, 0), range);
+      bar.setAttribute('aria-valuemax', String(range));
+      bar.setAttribute('aria-valuenow', String(value));
+      bar.setAttribute('aria-valuetext', (pos - low) + ' of ' + (high - low));
+      WZK_UI.setFill(bar, value / range);
+    });
   },
 
   wzk_ui_wait_cursor__proxy: 'async',
