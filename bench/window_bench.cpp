@@ -17,7 +17,8 @@
 // Then one step of the bar alone, as the update makes it (the step and the
 // refresh that shows it), in the same window: its wall and CPU time on the
 // UI thread, which is what the display server adds to each of the 57
-// repaints (a round trip, a copy of the window) beside the painting itself.
+// repaints (a round trip, a copy of the window) beside the painting itself;
+// 20 ms apart, as in an update, and back to back.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -164,9 +165,12 @@ void BM_BarStep(benchmark::State& state) {
     return;
   }
   constexpr int STEPS = 57;
-  // About what a block takes in an update: the server has long finished
-  // with one step when the next comes.
-  constexpr auto BETWEEN = 20ms;
+  // 20 ms is about what a block takes in an update: the server has long
+  // finished with one step when the next comes, and the UI thread has slept
+  // meanwhile, as it does in an update between its transfers. With none, the
+  // steps follow each other at once: what a step costs when the code and
+  // data it touches are still at hand, for comparison.
+  const auto between = std::chrono::milliseconds(state.range(0));
   std::vector<double> wall, cpu;
   for (auto _ : state) {
     window->ProgressSetRange(ui::ID_PROGRESS_BAR, 0, STEPS);
@@ -175,7 +179,7 @@ void BM_BarStep(benchmark::State& state) {
     window->Refresh();
     double run = 0;
     for (int step = 1; step <= STEPS; ++step) {
-      std::this_thread::sleep_for(BETWEEN);
+      if (between.count() > 0) std::this_thread::sleep_for(between);
       const auto start = Clock::now();
       const double cpuStart = ThreadCpuSeconds();
       window->ProgressStepIt(ui::ID_PROGRESS_BAR);
@@ -190,7 +194,7 @@ void BM_BarStep(benchmark::State& state) {
   state.counters["step_cpu_us"] = bench::Median(cpu) * 1e6;
   state.counters["steps"] = static_cast<double>(wall.size());
 }
-BENCHMARK(BM_BarStep)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarStep)->ArgName("ms_between")->Arg(20)->Arg(0)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wzk
