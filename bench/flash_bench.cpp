@@ -9,7 +9,6 @@
 //   own work is left: the command's whole run against the bare transfers.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -24,7 +23,7 @@
 namespace wzk {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 using bench::Median;
 
 struct Rig {
