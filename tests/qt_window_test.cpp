@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,7 @@
 #include "support/display_server.h"
 #include "support/qt_script.h"
 #include "support/window_test_timings.h"
+#include "ui/qt/bar_pictures.h"
 #include "ui/qt/bar_surface.h"
 #include "ui/qt/desktop_application.h"
 #include "ui/qt/dialog_font.h"
@@ -239,15 +242,20 @@ TEST_F(QtWindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
 
 TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   std::shared_ptr<SimLoader> loader;
-  std::set<int> painted;  // bar positions that reached the screen during the run
-  struct PaintSpy : QObject {
-    std::set<int>* seen;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Paint) seen->insert(static_cast<QProgressBar*>(o)->value());
-      return false;
-    }
-  } spy;
-  spy.seen = &painted;
+  // What the screen shows of the bar, looked at whenever the run lets the
+  // event loop in: each block should be seen there. A compositor shows no
+  // client the screen; under Wayland the bar's commits are counted instead,
+  // step by step (UnderWaylandABarStepCommitsOnlyTheBarsSurface).
+  std::set<std::string> shownBars;
+  QTimer look;
+  look.setInterval(0);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!Main() || !Bar()) return;
+    const QRect place = Bar()->geometry();
+    const QImage shown = Main()->screen()->grabWindow(Main()->winId(), place.x(), place.y(), place.width(),
+                                                      place.height()).toImage();
+    if (!shown.isNull()) shownBars.emplace(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes());
+  });
   std::vector<Message> messages;
 
   QtScript script;
@@ -260,7 +268,7 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   script.Do("check and click", [&] {
     EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.21");
     if (fusion) Bar()->setStyle(fusion.get());
-    Bar()->installEventFilter(&spy);
+    if (!UnderWeston()) look.start();
     Later([] { ClickAt(UpdateButton()); });
   });
   // The outcome's box is modal over the window: the window is its parent,
@@ -287,7 +295,7 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   }, 10s);
   AnswerMessage(script, messages);
   script.Do("after the run", [&] {
-    Bar()->removeEventFilter(&spy);
+    look.stop();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "OK");
     EXPECT_EQ(messages[0].text, SUCCESS);
@@ -295,9 +303,11 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
     EXPECT_EQ(Bar()->value(), 57);
     EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.23");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
-    int blocks = 0;
-    for (int pos : painted) blocks += pos >= 1 && pos <= 56;
-    EXPECT_GE(blocks, 50) << "the bar is repainted block by block while the run holds the UI thread";
+    // Each of the 57 blocks, the empty bar before them and whatever showed
+    // before the run.
+    if (!UnderWeston()) {
+      EXPECT_GE(shownBars.size(), 55u) << "the bar is shown block by block while the run holds the UI thread";
+    }
     Bar()->setStyle(nullptr);
     bus.Unplug(*loader);
   });
@@ -524,6 +534,33 @@ TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
   bar->setStyle(nullptr);
 }
 
+// A bar that grows is painted by the next refresh; a step that no refresh
+// follows (the monitor's, or a caller's that lets the loop run) still
+// reaches the screen once the event loop waits.
+TEST_F(QtWindowTest, ABarStepWithNoRefreshIsShownWhenTheLoopWaits) {
+  if (UnderWeston()) GTEST_SKIP() << "a Wayland compositor shows no client what is on its screen";
+  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
+  QWidget* main = ShownMainWindow();
+  ASSERT_NE(main, nullptr);
+  QScreen* screen = main->screen();
+  auto shown = [&] { return screen->grabWindow(main->winId()).toImage(); };
+  window->ProgressSetRange(ID_PROGRESS_BAR, 0, 57);
+  window->ProgressSetStep(ID_PROGRESS_BAR, 1);
+  window->ProgressSetPos(ID_PROGRESS_BAR, 0);
+  window->Refresh();
+  for (int step : {1, 2, 3, 20, 21}) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    while (Bar()->value() < step) window->ProgressStepIt(ID_PROGRESS_BAR);
+    QEventLoop loop;  // one that waits, as the window's own does
+    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QImage before = shown();
+    main->repaint();
+    ASSERT_FALSE(before.isNull());
+    EXPECT_EQ(before, shown());
+  }
+}
+
 // A step of the bar in the middle of a run paints the bar alone, without the
 // group box and background beneath it, while the bar's look hides them; when
 // its look changes during the run (a translucent palette, a narrower bar),
@@ -637,6 +674,7 @@ TEST_F(QtWindowTest, ABarOnASurfaceOfItsOwnShowsWhatTheWindowShowsThere) {
     bar->setRange(0, 57);
     bar->setValue(0);
     qt::BarSurface surface(*main, *bar);
+    qt::BarPictures pictures;
     auto check = [&](const std::string& what) {
       QWindow* shown = main->windowHandle()->findChild<QWindow*>();
       ASSERT_NE(shown, nullptr) << what;
@@ -655,8 +693,10 @@ TEST_F(QtWindowTest, ABarOnASurfaceOfItsOwnShowsWhatTheWindowShowsThere) {
       bar->setValue(block);
       const QRect strip(end(block - 1) - 8, 0, end(block) - end(block - 1) + 17, bar->height());
       // Away from its ends the bar's look covers such a strip (as the
-      // window's own steps find), so the bar may be painted there alone.
-      surface.Show(strip, block > 4 && block < 50);
+      // window's own steps find), so the bar may be painted there alone,
+      // from its own picture at every other step.
+      const bool alone = block > 4 && block < 50;
+      surface.Show(strip, alone, alone && block % 2 == 0 ? pictures.Of(*bar) : nullptr);
       check("block " + std::to_string(block));
     }
     bar->setValue(3);

@@ -10,6 +10,8 @@
 #include <QWindow>
 #include <utility>
 
+#include "ui/qt/bar_pictures.h"
+
 namespace wzk::ui::qt {
 
 // A child window with no picture of its own: it shows what it is given.
@@ -36,7 +38,7 @@ BarSurface::~BarSurface() {
   delete m_surface.data();
 }
 
-void BarSurface::Show(QRegion part, bool barAlone) {
+void BarSurface::Show(QRegion part, bool barAlone, const QImage* picture) {
   if (!m_window || !m_bar || !m_window->windowHandle() || !m_bar->isVisible()) return;
   const QRect place(m_bar->mapTo(m_window.data(), QPoint(0, 0)), m_bar->size());
   if (!m_surface) {
@@ -62,7 +64,9 @@ void BarSurface::Show(QRegion part, bool barAlone) {
   QBackingStore& store = m_surface->Store();
   store.beginPaint(part);
   const QPoint at = part.boundingRect().topLeft();
-  if (barAlone) {
+  if (barAlone && picture && CopyPixels(*picture, part, store.paintDevice(), QPoint(0, 0))) {
+    // The surface lies exactly over the bar: the same coordinates.
+  } else if (barAlone) {
     m_bar->render(store.paintDevice(), at, part, QWidget::RenderFlags());
   } else {
     // The window there: its background, the group box beneath, the bar.

@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QRegion>
 
+class QImage;
 class QProgressBar;
 class QWidget;
 
@@ -38,8 +39,9 @@ class BarSurface : public QObject {
   // now, and hands it to the display server; the whole bar the first time
   // and after the bar moved or changed size. With `barAlone` only the bar is
   // painted: its look covers `part` with opaque pixels, so nothing beneath
-  // it can show.
-  void Show(QRegion part, bool barAlone);
+  // it can show; then `picture`, if given, is the bar's own (BarPictures)
+  // and its pixels are shown there.
+  void Show(QRegion part, bool barAlone, const QImage* picture = nullptr);
 
   // Whenever the bar is painted otherwise (the window system asked, or Qt
   // updates it on its own), the surface shows that part again soon...

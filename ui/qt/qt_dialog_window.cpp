@@ -1,6 +1,8 @@
 #include "ui/qt/qt_dialog_window.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QBackingStore>
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
@@ -15,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -66,6 +69,13 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
   m_fixedNotice = NoticeLabel(*m_widget, QStringLiteral("fixed-notice"));
   m_notice = NoticeLabel(*m_widget, QStringLiteral("notice"));
   m_posted.Open([this] { return m_wake.Signal(); });
+  // As the loop waits, or passes without waiting (Refresh clears the mark
+  // before its own pass, and paints the bar itself).
+  if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
+    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, m_widget.data(),
+                     [this] { PaintBarsLeftUnpainted(); });
+    QObject::connect(loop, &QAbstractEventDispatcher::awake, m_widget.data(), [this] { PaintBarsLeftUnpainted(); });
+  }
 }
 
 QtDialogWindow::~QtDialogWindow() {
@@ -146,7 +156,25 @@ void QtDialogWindow::ShowBar(int id, const ProgressModel* now) {
   if (!bar || !now) return;
   MarkChanged(bar);
   if (bar->minimum() != now->low || bar->maximum() != now->Top()) bar->setRange(now->low, now->Top());
+  if (now->pos <= bar->value() || !bar->updatesEnabled()) {
+    bar->setValue(now->pos);
+    return;
+  }
+  // Once its value is a few pixels past the one it painted last, the bar
+  // repaints itself whole at once, and the group box beneath with it. A bar
+  // that grew is painted by the next Refresh, where it grew (from its own
+  // picture, during an update); until then its updates are held for the
+  // moment it takes its new value, and that alone.
+  bar->setAttribute(Qt::WA_UpdatesDisabled);
   bar->setValue(now->pos);
+  bar->setAttribute(Qt::WA_UpdatesDisabled, false);
+  m_barsUnpainted = true;
+}
+
+void QtDialogWindow::PaintBarsLeftUnpainted() {
+  if (!std::exchange(m_barsUnpainted, false)) return;
+  for (const Changed& c : m_changed)
+    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data())) bar->update(GrownPart(*bar, c));
 }
 
 void QtDialogWindow::ProgressSetRange(int id, int low, int high) { ShowBar(id, m_bars.SetRange(id, low, high)); }
@@ -197,6 +225,7 @@ void QtDialogWindow::Wait(std::chrono::milliseconds duration) {
 
 void QtDialogWindow::Refresh() {
   const InputDiscarder discard;
+  m_barsUnpainted = false;  // painted below
   m_posted.Drain();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // Qt paints at most once a frame when asked through the event loop; a
@@ -223,18 +252,35 @@ void QtDialogWindow::Refresh() {
     // is painted there alone.
     const bool alone = part != bar->rect() && !bar->testAttribute(Qt::WA_OpaquePaintEvent) &&
                        (QRegion(part) - OpaquePart(*bar)).isEmpty();
+    // Alone, the bar looks as its own picture at this value does.
+    const QImage* picture = alone ? m_barPictures.Of(*bar) : nullptr;
     if (m_barsOnSurfaces) {
       // Over the bar, where the window itself would copy all of its picture
       // for the strip (see BarSurface).
       std::unique_ptr<BarSurface>& surface = m_barSurfaces[bar];
       if (!surface) surface = std::make_unique<BarSurface>(*m_widget, *bar);
-      surface->Show(part, alone);
+      surface->Show(part, alone, picture);
       continue;
     }
+    if (picture && ShowPicture(*bar, part, *picture)) continue;
     if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent);
     bar->repaint(part);
     if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
   }
+}
+
+bool QtDialogWindow::ShowPicture(QProgressBar& bar, const QRect& part, const QImage& picture) {
+  QBackingStore* store = m_widget->backingStore();
+  QWindow* window = m_widget->windowHandle();
+  // Where something covers the bar, Qt's own paint keeps to what shows.
+  if (!store || !window || !(QRegion(part) - bar.visibleRegion()).isEmpty()) return false;
+  const QPoint at = bar.mapTo(m_widget.data(), QPoint(0, 0));
+  const QRegion inWindow = QRegion(part).translated(at);
+  store->beginPaint(inWindow);
+  const bool copied = CopyPixels(picture, part, store->paintDevice(), at);
+  store->endPaint();
+  if (copied) store->flush(inWindow, window);
+  return copied;  // if not, the bar's own paint covers all of the part again
 }
 
 bool QtDialogWindow::OpaqueLook::SameLookAs(const OpaqueLook& other) const {

@@ -16,6 +16,7 @@
 #include "ui/dialog_layer.h"
 #include "ui/posted_changes.h"
 #include "ui/progress_model.h"
+#include "ui/qt/bar_pictures.h"
 #include "ui/qt/bar_surface.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/loop_wake.h"
@@ -102,6 +103,12 @@ class QtDialogWindow : public DialogWindow {
     bool SameLookAs(const OpaqueLook& other) const;  // all but the pixels
   };
   const QRegion& OpaquePart(QProgressBar& bar);
+  // Puts `part` of the bar's own picture straight into the window's, where
+  // the window's picture is one it can be copied into; false if not.
+  bool ShowPicture(QProgressBar& bar, const QRect& part, const QImage& picture);
+  // A bar whose value grew is painted by the next Refresh; if the event loop
+  // is about to wait before one came, it is painted now.
+  void PaintBarsLeftUnpainted();
   QProgressBar* Bar(int id) const;
   // Shows what the bar `id` now holds (`now` null: `id` is no bar).
   void ShowBar(int id, const ProgressModel* now);
@@ -117,6 +124,8 @@ class QtDialogWindow : public DialogWindow {
   ProgressBars m_bars;  // what each progress bar holds; the widget shows it
   std::vector<Changed> m_changed;  // since the last Refresh
   OpaqueLook m_barLook;            // of the bar Refresh painted last
+  BarPictures m_barPictures;       // of the same
+  bool m_barsUnpainted = false;    // a bar's value grew and no Refresh has shown it yet
   // Where it helps (Wayland), Refresh shows each bar on a surface of its own.
   const bool m_barsOnSurfaces;
   std::map<QProgressBar*, std::unique_ptr<BarSurface>> m_barSurfaces;
