@@ -9,7 +9,7 @@
 //
 // The benchmark runs inside the main window's modal run: the window stays up
 // for all the iterations, as it does for a user who updates several times.
-// Medians of 11: the UI thread's CPU time is reported too, which other
+// Medians of 11, and the first pair apart: the UI thread's CPU time is reported too, which other
 // processes on a busy machine change far less than the wall clock, and the
 // CPU time the window adds to a run (the update's less the bare loop's, the
 // two taken one after the other).
@@ -153,6 +153,11 @@ void BM_WindowUpdateOverhead(benchmark::State& state) {
   state.counters["update_cpu_ms"] = bench::Median(updateCpu) * 1e3;
   state.counters["bare_cpu_ms"] = bench::Median(bareCpu) * 1e3;
   state.counters["window_cpu_ms"] = bench::Median(windowCpu) * 1e3;
+  // The first update in the window also makes what later ones reuse (the
+  // bar's pictures, its surface under Wayland): what a user who updates once
+  // pays, apart from the medians.
+  state.counters["first_ratio"] = pairs.ratio.front();
+  state.counters["first_window_cpu_ms"] = windowCpu.front() * 1e3;
 }
 BENCHMARK(BM_WindowUpdateOverhead)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 

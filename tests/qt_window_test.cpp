@@ -696,7 +696,7 @@ TEST_F(QtWindowTest, ABarOnASurfaceOfItsOwnShowsWhatTheWindowShowsThere) {
       // window's own steps find), so the bar may be painted there alone,
       // from its own picture at every other step.
       const bool alone = block > 4 && block < 50;
-      surface.Show(strip, alone, alone && block % 2 == 0 ? pictures.Of(*bar) : nullptr);
+      surface.Show(strip, alone, block % 2 == 0 ? &pictures : nullptr);
       check("block " + std::to_string(block));
     }
     bar->setValue(3);

@@ -38,7 +38,7 @@ BarSurface::~BarSurface() {
   delete m_surface.data();
 }
 
-void BarSurface::Show(QRegion part, bool barAlone, const QImage* picture) {
+void BarSurface::Show(QRegion part, bool barAlone, BarPictures* pictures) {
   if (!m_window || !m_bar || !m_window->windowHandle() || !m_bar->isVisible()) return;
   const QRect place(m_bar->mapTo(m_window.data(), QPoint(0, 0)), m_bar->size());
   if (!m_surface) {
@@ -64,7 +64,7 @@ void BarSurface::Show(QRegion part, bool barAlone, const QImage* picture) {
   QBackingStore& store = m_surface->Store();
   store.beginPaint(part);
   const QPoint at = part.boundingRect().topLeft();
-  if (barAlone && picture && CopyPixels(*picture, part, store.paintDevice(), QPoint(0, 0))) {
+  if (barAlone && pictures && pictures->Copy(*m_bar, part, store.paintDevice(), QPoint(0, 0))) {
     // The surface lies exactly over the bar: the same coordinates.
   } else if (barAlone) {
     m_bar->render(store.paintDevice(), at, part, QWidget::RenderFlags());

@@ -18,11 +18,12 @@
 #include <QRect>
 #include <QRegion>
 
-class QImage;
 class QProgressBar;
 class QWidget;
 
 namespace wzk::ui::qt {
+
+class BarPictures;
 
 class BarSurface : public QObject {
  public:
@@ -39,9 +40,9 @@ class BarSurface : public QObject {
   // now, and hands it to the display server; the whole bar the first time
   // and after the bar moved or changed size. With `barAlone` only the bar is
   // painted: its look covers `part` with opaque pixels, so nothing beneath
-  // it can show; then `picture`, if given, is the bar's own (BarPictures)
-  // and its pixels are shown there.
-  void Show(QRegion part, bool barAlone, const QImage* picture = nullptr);
+  // it can show; then the bar's `pictures`, if given, show it where they
+  // hold that part.
+  void Show(QRegion part, bool barAlone, BarPictures* pictures = nullptr);
 
   // Whenever the bar is painted otherwise (the window system asked, or Qt
   // updates it on its own), the surface shows that part again soon...

@@ -174,7 +174,7 @@ void QtDialogWindow::ShowBar(int id, const ProgressModel* now) {
 void QtDialogWindow::PaintBarsLeftUnpainted() {
   if (!std::exchange(m_barsUnpainted, false)) return;
   for (const Changed& c : m_changed)
-    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data())) bar->update(GrownPart(*bar, c));
+    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data())) bar->update(GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value));
 }
 
 void QtDialogWindow::ProgressSetRange(int id, int low, int high) { ShowBar(id, m_bars.SetRange(id, low, high)); }
@@ -245,31 +245,29 @@ void QtDialogWindow::Refresh() {
       c.control->repaint();
       continue;
     }
-    const QRect part = GrownPart(*bar, c);
+    const QRect part = GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value);
     // Even a strip of the bar costs as much again for the group box and the
     // background beneath it, which Qt paints first. Where the bar's own look
     // covers every pixel of the strip, nothing beneath can show, and the bar
     // is painted there alone.
     const bool alone = part != bar->rect() && !bar->testAttribute(Qt::WA_OpaquePaintEvent) &&
                        (QRegion(part) - OpaquePart(*bar)).isEmpty();
-    // Alone, the bar looks as its own picture at this value does.
-    const QImage* picture = alone ? m_barPictures.Of(*bar) : nullptr;
     if (m_barsOnSurfaces) {
       // Over the bar, where the window itself would copy all of its picture
       // for the strip (see BarSurface).
       std::unique_ptr<BarSurface>& surface = m_barSurfaces[bar];
       if (!surface) surface = std::make_unique<BarSurface>(*m_widget, *bar);
-      surface->Show(part, alone, picture);
+      surface->Show(part, alone, &m_barPictures);
       continue;
     }
-    if (picture && ShowPicture(*bar, part, *picture)) continue;
+    if (alone && ShowFromPictures(*bar, part)) continue;
     if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent);
     bar->repaint(part);
     if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
   }
 }
 
-bool QtDialogWindow::ShowPicture(QProgressBar& bar, const QRect& part, const QImage& picture) {
+bool QtDialogWindow::ShowFromPictures(QProgressBar& bar, const QRect& part) {
   QBackingStore* store = m_widget->backingStore();
   QWindow* window = m_widget->windowHandle();
   // Where something covers the bar, Qt's own paint keeps to what shows.
@@ -277,7 +275,7 @@ bool QtDialogWindow::ShowPicture(QProgressBar& bar, const QRect& part, const QIm
   const QPoint at = bar.mapTo(m_widget.data(), QPoint(0, 0));
   const QRegion inWindow = QRegion(part).translated(at);
   store->beginPaint(inWindow);
-  const bool copied = CopyPixels(picture, part, store->paintDevice(), at);
+  const bool copied = m_barPictures.Copy(bar, part, store->paintDevice(), at);
   store->endPaint();
   if (copied) store->flush(inWindow, window);
   return copied;  // if not, the bar's own paint covers all of the part again
@@ -350,27 +348,6 @@ void QtDialogWindow::MarkChanged(QWidget* control) {
   Changed c{control};
   if (auto* bar = qobject_cast<QProgressBar*>(control)) c.bar = {bar->minimum(), bar->maximum(), bar->value()};
   m_changed.push_back(c);
-}
-
-QRect QtDialogWindow::GrownPart(const QProgressBar& bar, const Changed& since) {
-  const QRect all = bar.rect();
-  // Only a left-to-right bar without text keeps the rest of its look when
-  // its value goes up; anything else is painted whole.
-  const bool simple = bar.orientation() == Qt::Horizontal && !bar.isTextVisible() &&
-                      !bar.invertedAppearance() && bar.layoutDirection() == Qt::LeftToRight;
-  const int low = bar.minimum();
-  const int high = bar.maximum();
-  if (!simple || high <= low || since.bar.low != low || since.bar.high != high || bar.value() < since.bar.value)
-    return all;
-  // Where the fill ends, from the whole width; the style's frame and the
-  // rounded end of the fill lie within the margin either side.
-  constexpr int MARGIN = 8;
-  auto end = [&](int value) {
-    return static_cast<int>(static_cast<long long>(all.width()) * (value - low) / (high - low));
-  };
-  const int left = std::max(all.left(), end(since.bar.value) - MARGIN);
-  const int right = std::min(all.right(), end(bar.value()) + MARGIN);
-  return QRect(left, all.top(), right - left + 1, all.height());
 }
 
 void QtDialogWindow::Deliver(const std::function<void(DialogEvents&)>& input) {

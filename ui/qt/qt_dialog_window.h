@@ -88,7 +88,6 @@ class QtDialogWindow : public DialogWindow {
   };
   // Remembers a control about to change, for the next Refresh.
   void MarkChanged(QWidget* control);
-  static QRect GrownPart(const QProgressBar& bar, const Changed& since);
   // Where a bar's own painting leaves no pixel that lets what lies beneath
   // show, for the look (size, style, palette, state) it was found for.
   struct OpaqueLook {
@@ -103,9 +102,9 @@ class QtDialogWindow : public DialogWindow {
     bool SameLookAs(const OpaqueLook& other) const;  // all but the pixels
   };
   const QRegion& OpaquePart(QProgressBar& bar);
-  // Puts `part` of the bar's own picture straight into the window's, where
-  // the window's picture is one it can be copied into; false if not.
-  bool ShowPicture(QProgressBar& bar, const QRect& part, const QImage& picture);
+  // Puts `part` of the bar from its pictures straight into the window's
+  // picture, where they hold it; false if not.
+  bool ShowFromPictures(QProgressBar& bar, const QRect& part);
   // A bar whose value grew is painted by the next Refresh; if the event loop
   // is about to wait before one came, it is painted now.
   void PaintBarsLeftUnpainted();
