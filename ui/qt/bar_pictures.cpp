@@ -154,9 +154,10 @@ bool BarPictures::Copy(QProgressBar& bar, const QRegion& part, QPaintDevice* to,
     const QPoint from = (r.topLeft() + toSheet) * s;
     const QPoint place = (r.topLeft() + at) * s;
     const auto bytes = static_cast<size_t>(r.width() * s) * 4;
-    for (int row = 0; row < r.height() * s; ++row)
-      std::memcpy(target.scanLine(place.y() + row) + place.x() * 4, m_sheet.constScanLine(from.y() + row) + from.x() * 4,
-                  bytes);
+    for (int row = 0; row < r.height() * s; ++row) {
+      const uchar* source = m_sheet.constScanLine(from.y() + row) + from.x() * 4;
+      std::memcpy(target.scanLine(place.y() + row) + place.x() * 4, source, bytes);
+    }
   }
   return true;
 }

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
-#include <QBackingStore>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGroupBox>
@@ -161,10 +161,11 @@ void QtDialogWindow::ShowBar(int id, const ProgressModel* now) {
     return;
   }
   // Once its value is a few pixels past the one it painted last, the bar
-  // repaints itself whole at once, and the group box beneath with it. A bar
-  // that grew is painted by the next Refresh, where it grew (from its own
-  // picture, during an update); until then its updates are held for the
-  // moment it takes its new value, and that alone.
+  // repaints itself whole at once, and the group box beneath with it; and
+  // the bar's own paint, the style's drawing, is what a step no longer runs
+  // (see BarPictures). A bar that grew is painted by the next Refresh, where
+  // it grew, so its updates are held off while it takes its new value, and
+  // no longer.
   bar->setAttribute(Qt::WA_UpdatesDisabled);
   bar->setValue(now->pos);
   bar->setAttribute(Qt::WA_UpdatesDisabled, false);
@@ -174,7 +175,8 @@ void QtDialogWindow::ShowBar(int id, const ProgressModel* now) {
 void QtDialogWindow::PaintBarsLeftUnpainted() {
   if (!std::exchange(m_barsUnpainted, false)) return;
   for (const Changed& c : m_changed)
-    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data())) bar->update(GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value));
+    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data()))
+      bar->update(GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value));
 }
 
 void QtDialogWindow::ProgressSetRange(int id, int low, int high) { ShowBar(id, m_bars.SetRange(id, low, high)); }
