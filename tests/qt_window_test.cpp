@@ -6,6 +6,7 @@
 // itself (support/display_server.h; WZK_TEST_DISPLAY chooses).
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
@@ -246,15 +247,18 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   // event loop in: each block should be seen there. A compositor shows no
   // client the screen; under Wayland the bar's commits are counted instead,
   // step by step (UnderWaylandABarStepCommitsOnlyTheBarsSurface).
-  std::set<std::string> shownBars;
-  QTimer look;
-  look.setInterval(0);
-  QObject::connect(&look, &QTimer::timeout, [&] {
-    if (!Main() || !Bar()) return;
+  auto barShown = [] {
     const QRect place = Bar()->geometry();
     const QImage shown = Main()->screen()->grabWindow(Main()->winId(), place.x(), place.y(), place.width(),
                                                       place.height()).toImage();
-    if (!shown.isNull()) shownBars.emplace(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes());
+    return std::string(reinterpret_cast<const char*>(shown.constBits()), static_cast<size_t>(shown.sizeInBytes()));
+  };
+  std::set<std::string> shownBars;
+  bool looking = false;
+  // Every pass of the loop, whichever of its sources are ready then.
+  QObject receiver;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &receiver, [&] {
+    if (looking && Main() && Bar()) shownBars.insert(barShown());
   });
   std::vector<Message> messages;
 
@@ -268,7 +272,7 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   script.Do("check and click", [&] {
     EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.21");
     if (fusion) Bar()->setStyle(fusion.get());
-    if (!UnderWeston()) look.start();
+    looking = !UnderWeston();
     Later([] { ClickAt(UpdateButton()); });
   });
   // The outcome's box is modal over the window: the window is its parent,
@@ -295,7 +299,7 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   }, 10s);
   AnswerMessage(script, messages);
   script.Do("after the run", [&] {
-    look.stop();
+    looking = false;
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "OK");
     EXPECT_EQ(messages[0].text, SUCCESS);
@@ -303,10 +307,18 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
     EXPECT_EQ(Bar()->value(), 57);
     EXPECT_EQ(Field(ID_DEVICE_VERSION_FIELD), "V2.23");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor is gone";
-    // Each of the 57 blocks, the empty bar before them and whatever showed
-    // before the run.
     if (!UnderWeston()) {
-      EXPECT_GE(shownBars.size(), 55u) << "the bar is shown block by block while the run holds the UI thread";
+      // The bar as the screen shows it at each block's value, painted whole
+      // (a style that draws the bar in chunks shows some values alike).
+      int blocks = 0;
+      for (int value = 1; value <= 56; ++value) {
+        Bar()->setValue(value);
+        Main()->repaint();
+        blocks += static_cast<int>(shownBars.count(barShown()));
+      }
+      Bar()->setValue(57);
+      Main()->repaint();
+      EXPECT_GE(blocks, 50) << "the bar is shown block by block while the run holds the UI thread";
     }
     Bar()->setStyle(nullptr);
     bus.Unplug(*loader);
