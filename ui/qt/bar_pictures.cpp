@@ -52,27 +52,29 @@ QRect GrownPart(const QProgressBar& bar, int low, int high, int value) {
   return StepPart(bar.rect(), low, high, value, bar.value());
 }
 
-bool BarPictures::Look::operator==(const Look& other) const {
+BarLook BarLook::Of(QProgressBar& bar) {
+  QStyleOption option;
+  option.initFrom(&bar);
+  return {&bar,
+          bar.style(),
+          option.rect,
+          bar.devicePixelRatioF(),
+          option.palette.cacheKey(),
+          static_cast<int>(option.state),
+          static_cast<int>(option.direction)};
+}
+
+bool BarLook::operator==(const BarLook& other) const {
   return bar == other.bar && style == other.style && rect == other.rect && pixelRatio == other.pixelRatio &&
-         palette == other.palette && state == other.state && direction == other.direction && low == other.low &&
-         high == other.high && simple == other.simple;
+         palette == other.palette && state == other.state && direction == other.direction;
+}
+
+bool BarPictures::Look::operator==(const Look& other) const {
+  return bar == other.bar && low == other.low && high == other.high && simple == other.simple;
 }
 
 BarPictures::Look BarPictures::LookOf(QProgressBar& bar) {
-  QStyleOption option;
-  option.initFrom(&bar);
-  Look look;
-  look.bar = &bar;
-  look.style = bar.style();
-  look.rect = option.rect;
-  look.pixelRatio = bar.devicePixelRatioF();
-  look.palette = option.palette.cacheKey();
-  look.state = static_cast<int>(option.state);
-  look.direction = static_cast<int>(option.direction);
-  look.low = bar.minimum();
-  look.high = bar.maximum();
-  look.simple = Simple(bar);
-  return look;
+  return {BarLook::Of(bar), bar.minimum(), bar.maximum(), Simple(bar)};
 }
 
 void BarPictures::Draw(QProgressBar& bar) {
@@ -81,30 +83,36 @@ void BarPictures::Draw(QProgressBar& bar) {
   m_at.clear();
   const Look& look = m_look;
   const long long values = static_cast<long long>(look.high) - look.low + 1;
-  if (!look.simple || look.high <= look.low || values > MAX_VALUES || !WholeScale(look.pixelRatio) ||
-      look.rect.isEmpty() || !look.style)
+  const QRect& rect = look.bar.rect;
+  if (!look.simple || look.high <= look.low || values > MAX_VALUES || !WholeScale(look.bar.pixelRatio) ||
+      rect.isEmpty() || !look.bar.style)
     return;
   int width = 0;
   for (int value = look.low + 1; value <= look.high; ++value) {
-    m_strips.push_back(StepPart(look.rect, look.low, look.high, value - 1, value));
+    m_strips.push_back(StepPart(rect, look.low, look.high, value - 1, value));
     m_at.push_back(width);
     width += m_strips.back().width();
   }
   const int widest = std::max_element(m_strips.begin(), m_strips.end(), [](const QRect& a, const QRect& b) {
                        return a.width() < b.width();
                      })->width();
-  const qreal scale = look.pixelRatio;
+  const qreal scale = look.bar.pixelRatio;
   const int s = static_cast<int>(std::round(scale));
-  m_sheet = QImage(QSize(width, look.rect.height()) * s, QImage::Format_ARGB32_Premultiplied);
+  m_sheet = QImage(QSize(width, rect.height()) * s, QImage::Format_ARGB32_Premultiplied);
   m_sheet.setDevicePixelRatio(scale);
   // Each strip is drawn alone on a picture of its own size: the style sets
   // clips of its own, which would let it draw over the strips beside it.
-  QImage scratch(QSize(widest, look.rect.height()) * s, QImage::Format_ARGB32_Premultiplied);
+  QImage scratch(QSize(widest, rect.height()) * s, QImage::Format_ARGB32_Premultiplied);
   scratch.setDevicePixelRatio(scale);
   QStyleOptionProgressBar option;
   FillOption(bar, &option);
   const QPalette& palette = bar.palette();
   QPainter painter(&scratch);
+  // As a painter on the widget starts; each strip starts from this again.
+  painter.setPen(palette.color(bar.foregroundRole()));
+  painter.setBackground(palette.brush(bar.backgroundRole()));
+  painter.setFont(bar.font());
+  painter.setLayoutDirection(bar.layoutDirection());
   for (size_t i = 0; i < m_strips.size(); ++i) {
     const QRect& strip = m_strips[i];
     option.progress = look.low + 1 + static_cast<int>(i);
@@ -112,14 +120,8 @@ void BarPictures::Draw(QProgressBar& bar) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(QPoint(0, 0), strip.size()), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    // As a painter on the widget starts.
-    painter.setPen(palette.color(bar.foregroundRole()));
-    painter.setBrush(Qt::NoBrush);
-    painter.setBackground(palette.brush(bar.backgroundRole()));
-    painter.setFont(bar.font());
-    painter.setLayoutDirection(bar.layoutDirection());
     painter.translate(-strip.topLeft());
-    look.style->drawControl(QStyle::CE_ProgressBar, &option, &painter, &bar);
+    look.bar.style->drawControl(QStyle::CE_ProgressBar, &option, &painter, &bar);
     painter.restore();
     const auto bytes = static_cast<size_t>(strip.width() * s) * 4;
     for (int row = 0; row < strip.height() * s; ++row)

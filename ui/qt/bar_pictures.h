@@ -22,6 +22,20 @@ class QStyle;
 
 namespace wzk::ui::qt {
 
+// All that a style draws a progress bar from but its value and range: what
+// is drawn for the bar's look once and kept stands while this stays the same.
+struct BarLook {
+  QPointer<QProgressBar> bar;
+  QPointer<QStyle> style;
+  QRect rect;
+  qreal pixelRatio = 0;
+  qint64 palette = 0;
+  int state = 0;
+  int direction = 0;
+  static BarLook Of(QProgressBar& bar);
+  bool operator==(const BarLook& other) const;
+};
+
 // Where `bar` looks different now from when it showed `value` of the range
 // `low` to `high`: for a left-to-right bar without text that only grew, a
 // strip about the end of its fill; otherwise the whole bar.
@@ -48,13 +62,7 @@ class BarPictures {
  private:
   // All that the style draws a bar from, but its value.
   struct Look {
-    QPointer<QProgressBar> bar;
-    QPointer<QStyle> style;
-    QRect rect;
-    qreal pixelRatio = 0;
-    qint64 palette = 0;
-    int state = 0;
-    int direction = 0;
+    BarLook bar;
     int low = 0, high = 0;
     bool simple = false;
     bool operator==(const Look& other) const;

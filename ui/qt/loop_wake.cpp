@@ -5,18 +5,20 @@
 
 namespace wzk::ui::qt {
 
+void OnEachPass(QObject& context, const std::function<void()>& run) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return;
+  // Every wait of a loop is announced by aboutToBlock; awake covers the loop
+  // passed without a wait on dispatchers that announce that instead.
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context, run);
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context, run);
+}
+
 LoopWake::LoopWake(std::function<void()> woken)
     : m_woken(std::move(woken)), m_dispatcher(QAbstractEventDispatcher::instance()) {
-  if (!m_dispatcher) return;
-  // Every wait of the loop, the window's own, a message box's or a nested
-  // one, is announced by aboutToBlock, and a wakeUp() that comes after it
-  // ends the wait, so the loop comes round to announce the next one: a signal
-  // is never left waiting. awake covers the loop passed without a wait (a
-  // refresh's processEvents) on dispatchers that announce that instead.
-  QObject::connect(m_dispatcher, &QAbstractEventDispatcher::aboutToBlock, &m_receiver,
-                   [this] { RunIfSignalled(); });
-  QObject::connect(m_dispatcher, &QAbstractEventDispatcher::awake, &m_receiver,
-                   [this] { RunIfSignalled(); });
+  // A wakeUp() that comes after a wait was announced ends that wait, so the
+  // loop comes round to announce the next one: a signal is never left waiting.
+  OnEachPass(m_receiver, [this] { RunIfSignalled(); });
 }
 
 bool LoopWake::Signal() {

@@ -1,7 +1,6 @@
 #include "ui/qt/qt_dialog_window.h"
 
 #include <QAbstractButton>
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCursor>
@@ -14,8 +13,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -69,13 +66,8 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
   m_fixedNotice = NoticeLabel(*m_widget, QStringLiteral("fixed-notice"));
   m_notice = NoticeLabel(*m_widget, QStringLiteral("notice"));
   m_posted.Open([this] { return m_wake.Signal(); });
-  // As the loop waits, or passes without waiting (Refresh clears the mark
-  // before its own pass, and paints the bar itself).
-  if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
-    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, m_widget.data(),
-                     [this] { PaintBarsLeftUnpainted(); });
-    QObject::connect(loop, &QAbstractEventDispatcher::awake, m_widget.data(), [this] { PaintBarsLeftUnpainted(); });
-  }
+  // Refresh clears the mark before its own pass, and paints the bar itself.
+  OnEachPass(*m_widget, [this] { PaintBarsLeftUnpainted(); });
 }
 
 QtDialogWindow::~QtDialogWindow() {
@@ -283,29 +275,15 @@ bool QtDialogWindow::ShowFromPictures(QProgressBar& bar, const QRect& part) {
   return copied;  // if not, the bar's own paint covers all of the part again
 }
 
-bool QtDialogWindow::OpaqueLook::SameLookAs(const OpaqueLook& other) const {
-  return bar == other.bar && rect == other.rect && pixelRatio == other.pixelRatio && style == other.style &&
-         palette == other.palette && state == other.state && direction == other.direction;
-}
-
 const QRegion& QtDialogWindow::OpaquePart(QProgressBar& bar) {
-  QStyleOption option;
-  option.initFrom(&bar);
-  OpaqueLook look{&bar,
-                  option.rect,
-                  bar.devicePixelRatioF(),
-                  bar.style(),
-                  option.palette.cacheKey(),
-                  static_cast<int>(option.state),
-                  static_cast<int>(option.direction),
-                  {}};
-  if (look.SameLookAs(m_barLook)) return m_barLook.pixels;
+  OpaqueLook look{BarLook::Of(bar), {}};
+  if (look.look == m_barLook.look) return m_barLook.pixels;
   // The bar as it looks now, drawn alone onto nothing: a pixel it leaves
   // anything but fully opaque lets what lies beneath show. A bar's groove
   // lies under all the rest of it, whatever its value, so what is opaque at
   // one value is at the others. A pixel is opaque when every device pixel
   // it touches is (at a fractional scale it shares some with its neighbours).
-  const qreal scale = look.pixelRatio;
+  const qreal scale = look.look.pixelRatio;
   QImage image((QSizeF(bar.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);

@@ -24,7 +24,6 @@
 class QEventLoop;
 class QLabel;
 class QProgressBar;
-class QStyle;
 class QWidget;
 
 namespace wzk::ui::qt {
@@ -91,15 +90,8 @@ class QtDialogWindow : public DialogWindow {
   // Where a bar's own painting leaves no pixel that lets what lies beneath
   // show, for the look (size, style, palette, state) it was found for.
   struct OpaqueLook {
-    QPointer<QProgressBar> bar;
-    QRect rect;
-    qreal pixelRatio = 0;
-    QPointer<QStyle> style;
-    qint64 palette = 0;
-    int state = 0;
-    int direction = 0;
+    BarLook look;
     QRegion pixels;
-    bool SameLookAs(const OpaqueLook& other) const;  // all but the pixels
   };
   const QRegion& OpaquePart(QProgressBar& bar);
   // Puts `part` of the bar from its pictures straight into the window's
