@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/bench_counts.h"
 #include "cli/flash_text.h"
 #include "device/identification.h"
 #include "monitor/device_monitor.h"
@@ -67,6 +68,8 @@ struct Child {
   unsigned printedBlocks = 0;
   bool outcomeSeen = false;
   bool verified = false;
+  bool newVersionReported = false;
+  bool current = false;  // left alone by --skip-current: no process of its own
   int exitCode = EXIT_UPDATE_FAILED;
   std::string outcomeText;
   double seconds = 0;
@@ -118,7 +121,8 @@ class AllRun {
   }
 
  private:
-  // Without --wait (or --demo) the controllers must be there now.
+  // Without --wait (or --demo) the controllers must be there now; with it,
+  // they are looked for until its time is up.
   bool WaitForFirst() {
     const bool wait = m_o.wait || m_o.demo;
     const Clock::time_point start = Clock::now();
@@ -128,9 +132,9 @@ class AllRun {
         return true;
       }
       if (!wait) return false;
-      const std::chrono::duration<double> afterNextWait = Clock::now() - start + m_c.timings.searchWait;
-      if (m_o.waitSeconds && afterNextWait.count() > *m_o.waitSeconds) return false;
-      if (m_stop.WaitFor(m_c.timings.searchWait)) return false;
+      const auto next = NextSearchWait(Clock::now() - start, m_o.waitSeconds, m_c.timings.searchWait);
+      if (!next) return false;
+      if (m_stop.WaitFor(*next)) return false;
     }
   }
 
@@ -154,8 +158,9 @@ class AllRun {
       if (IdentifyDevice(m_link)) {
         loaders.emplace_back(path, g_deviceVersion);
       } else {
-        ++m_notLoader;
-        *m_c.err << FLASH_PROGRAM << ": " << path << ": " << UNKNOWN_DEVICE << '\n' << std::flush;
+        ++m_counts.notLoader;
+        const std::string prefix = std::string(FLASH_PROGRAM) + ": " + path + ": ";
+        *m_c.err << Prefixed(prefix, UNKNOWN_DEVICE) << Prefixed(prefix, NOT_LOADER_EXPLAINED) << std::flush;
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       }
       m_link.CloseDevice();
@@ -173,6 +178,7 @@ class AllRun {
   }
 
   void Start(const std::string& path, std::uint32_t before) {
+    if (m_o.skipCurrent && before == FILE_VERSION) return LeaveAsCurrent(path, before);
     std::vector<std::string> args{"--path", path, "--json"};
     if (m_o.force) args.emplace_back("--force");
     if (m_o.demo) args.emplace_back("--demo");
@@ -208,8 +214,25 @@ class AllRun {
       c.errReader.join();
       m_events.Push({index, Event::ENDED, "", c.process->Wait()});
     });
-    if (!m_o.json && !m_o.quiet && !m_c.outIsTerminal)
-      *m_c.out << path << ": " << VersionText(before) << " -> " << VersionText(FILE_VERSION) << '\n' << std::flush;
+    if (!m_o.json && !m_o.quiet && !m_c.outIsTerminal) *m_c.out << path << ": " << VersionsLine(before) << '\n' << std::flush;
+    Draw();
+  }
+
+  // --skip-current and a controller at the carried version: it gets a line
+  // among the others, and no process.
+  void LeaveAsCurrent(const std::string& path, std::uint32_t before) {
+    auto child = std::make_unique<Child>();
+    child->path = path;
+    child->before = before;
+    child->start = Clock::now();
+    child->current = true;
+    child->outcomeSeen = true;
+    child->exitCode = EXIT_VERIFIED;
+    child->outcomeText = AlreadyCurrentText();
+    if (m_o.json) *m_c.out << JsonLine(FoundEvent(path, before)) << JsonLine(CurrentEvent(path, before)) << std::flush;
+    Child& c = *child;
+    m_children.push_back(std::move(child));
+    Ended(c, EXIT_VERIFIED);
     Draw();
   }
 
@@ -260,6 +283,7 @@ class AllRun {
     } else if (kind == "outcome") {
       c.outcomeSeen = true;
       c.verified = event.value("verified", false);
+      c.newVersionReported = event.value("newVersionReported", false);
       c.exitCode = event.value("exitCode", static_cast<int>(EXIT_UPDATE_FAILED));
       c.outcomeText = OneLine(event.value("text", ""));
       c.seconds = event.value("seconds", 0.0);
@@ -286,19 +310,19 @@ class AllRun {
                               {"exitCode", c.exitCode}})
                  << std::flush;
     }
-    if (c.exitCode == EXIT_VERIFIED)
-      ++m_verified;
-    else if (c.exitCode == EXIT_NEWER_REFUSED)
-      ++m_refused;
+    if (c.current)
+      ++m_counts.current;
     else
-      ++m_failed;
+      m_counts.Count(c.exitCode == EXIT_NOT_LOADER ? EXIT_UPDATE_FAILED : c.exitCode);  // it answered as the loader here
   }
 
   std::string FinalLine(const Child& c) const {
     char took[32];
     std::snprintf(took, sizeof took, "%.1f s", c.seconds);
-    return c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " + c.outcomeText +
-           "  " + took;
+    std::string line = c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " +
+                       c.outcomeText + "  " + took;
+    if (c.verified && !c.newVersionReported) line += std::string("  ") + NEW_VERSION_UNREPORTED;
+    return line;
   }
 
   std::string ProgressLine(const Child& c) const {
@@ -364,22 +388,9 @@ class AllRun {
 
   int Finish() {
     Draw();
-    if (!m_o.json && !m_children.empty()) {
-      *m_c.out << m_verified << " verified, " << m_failed << " failed";
-      if (m_refused > 0) *m_c.out << ", " << m_refused << " refused";
-      *m_c.out << '\n' << std::flush;
-    }
-    int code = EXIT_VERIFIED;
-    if (m_failed > 0)
-      code = EXIT_UPDATE_FAILED;
-    else if (m_refused > 0)
-      code = EXIT_NEWER_REFUSED;
-    else if (m_verified == 0)
-      code = m_notLoader > 0 ? EXIT_NOT_LOADER : EXIT_NOT_FOUND;
-    if (m_o.json)
-      *m_c.out << JsonLine({{"event", "summary"}, {"verified", m_verified}, {"failed", m_failed}, {"refused", m_refused},
-                            {"notLoader", m_notLoader}})
-               << std::flush;
+    if (!m_o.json && (!m_children.empty() || m_counts.notLoader > 0)) *m_c.out << m_counts.Line() << '\n' << std::flush;
+    const int code = m_counts.ExitCode();
+    if (m_o.json) *m_c.out << JsonLine(SummaryEvent(m_counts)) << std::flush;
     m_c.out->flush();
     LetGo();
     return code;
@@ -396,7 +407,7 @@ class AllRun {
   std::vector<std::string> m_errLines;
   std::size_t m_drawn = 0;
   bool m_holding = false;
-  int m_verified = 0, m_failed = 0, m_refused = 0, m_notLoader = 0;
+  BenchCounts m_counts;
 };
 
 }  // namespace
