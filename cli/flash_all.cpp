@@ -181,7 +181,9 @@ class AllRun {
     if (m_o.skipCurrent && before == FILE_VERSION) return LeaveAsCurrent(path, before);
     std::vector<std::string> args{"--path", path, "--json"};
     if (m_o.force) args.emplace_back("--force");
-    if (m_o.demo) args.emplace_back("--demo");
+    // Each process has its own simulated controllers, plugged in on their
+    // own schedule: a child waits for its own to come.
+    if (m_o.demo) args.insert(args.end(), {"--demo", "--wait"});
     if (m_o.logFile) {
       args.emplace_back("--log");
       args.push_back(*m_o.logFile);
