@@ -27,6 +27,11 @@ using testing::WindowSnapshot;
 using wzk::testing::FAST;
 using wzk::testing::FastReads;
 
+// The line under the controls while nothing is found, and beside "Unknown Device !".
+constexpr const char* PLUG_IN = "No controller found: plug in the controller, and it shows here once it is found.";
+constexpr const char* NOT_THE_LOADER =
+    "This device has the controller's IDs and answers, but not as the controller's loader: it cannot be updated.";
+
 class AppTest : public ::testing::Test {
  protected:
   MemoryPlatform platform;
@@ -84,6 +89,7 @@ TEST_F(AppTest, StartsEmptyWithTheCarriedVersionAndSearches) {
   EXPECT_EQ(s.texts.at(ID_DEVICE_VERSION_FIELD), "");
   EXPECT_EQ(s.texts.at(ID_FILE_VERSION_FIELD), "V2.23");
   EXPECT_FALSE(s.enabled.at(ID_UPDATE_BUTTON));
+  EXPECT_EQ(s.notice, PLUG_IN) << "what to do, while nothing is found";
   EXPECT_EQ(s.icon, ID_APP_ICON);
   ASSERT_EQ(s.aboutItems.size(), 1u);
   EXPECT_EQ(s.aboutItems[0], (std::pair<unsigned, std::string>{0x0010, "&About."}));
@@ -121,6 +127,31 @@ TEST_F(AppTest, OtherFirmwareOnTheControllersIdsIsUnknown) {
   EXPECT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
 }
 
+TEST_F(AppTest, TheLineUnderTheControlsSaysWhatToDoAndWhatTheDeviceFieldMeans) {
+  const std::string notice = "A line about this program.";
+  Start(FAST, notice);
+  EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN);
+  // The loader at any version: the line goes, and Update is offered.
+  for (std::uint32_t version : {0x0221u, 0x0223u, 0x0300u}) {
+    SCOPED_TRACE(version);
+    auto loader = PlugLoader(version);
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
+    EXPECT_EQ(Main().texts.at(ID_DEVICE_FIELD), "wzk6804");
+    EXPECT_EQ(Main().notice, notice);
+    bus.Unplug(*loader);
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
+    EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN);
+  }
+  auto other = std::make_shared<SimOtherFirmware>();
+  bus.Plug(other);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
+  EXPECT_EQ(Main().notice, notice + "\n" + NOT_THE_LOADER);
+  EXPECT_FALSE(Main().enabled.at(ID_UPDATE_BUTTON));
+  bus.Unplug(*other);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
+  EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN);
+}
+
 TEST_F(AppTest, UnpluggingClearsTheWindowInOrder) {
   Start();
   auto loader = PlugLoader();
@@ -133,11 +164,12 @@ TEST_F(AppTest, UnpluggingClearsTheWindowInOrder) {
   const std::size_t mark = platform.Ops().size();
   bus.Unplug(*loader);
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return !s.enabled.at(ID_UPDATE_BUTTON); }));
-  ASSERT_TRUE(platform.WaitUntil([&] { return platform.Ops().size() >= mark + 4; }));
+  ASSERT_TRUE(platform.WaitUntil([&] { return platform.Ops().size() >= mark + 5; }));
   std::vector<std::string> seen;
   const auto ops = platform.Ops();
-  for (std::size_t i = mark; i < mark + 4; ++i) seen.push_back(ops[i].what + " " + std::to_string(ops[i].id) + " " + ops[i].value);
-  EXPECT_EQ(seen, (std::vector<std::string>{"text 1014 ", "text 1008 ", "enable 1000 0", "pos 1017 0"}));
+  for (std::size_t i = mark; i < mark + 5; ++i) seen.push_back(ops[i].what + " " + std::to_string(ops[i].id) + " " + ops[i].value);
+  EXPECT_EQ(seen, (std::vector<std::string>{"text 1014 ", std::string("notice 0 ") + PLUG_IN, "text 1008 ",
+                                            "enable 1000 0", "pos 1017 0"}));
   EXPECT_EQ(loader->OpenHandles(), 0);
 }
 
@@ -253,8 +285,9 @@ TEST_F(AppTest, AfterARunTheLineUnderTheControlsSaysWhatStateTheControllerIsIn) 
     EXPECT_EQ(Main().notice, std::string(c.line).empty() ? notice : notice + "\n" + c.line);
     bus.Unplug(*loader);
     ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return !s.enabled.at(ID_UPDATE_BUTTON); }));
-    EXPECT_EQ(Main().notice, std::string(c.line).empty() ? notice : notice + "\n" + c.line)
-        << "the line stays until the next run starts";
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
+    EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN + (std::string(c.line).empty() ? "" : "\n" + std::string(c.line)))
+        << "the line stays until the next run starts, under what to do now";
   }
 }
 
@@ -291,7 +324,7 @@ TEST_F(AppTest, TheNoticeGivenToTheApplicationShowsFromTheStart) {
   for (const char* notice : {"", "A line about this program."}) {
     SCOPED_TRACE(notice);
     Start(FAST, notice);
-    EXPECT_EQ(Main().notice, notice);
+    EXPECT_EQ(Main().notice, *notice ? notice + std::string("\n") + PLUG_IN : std::string(PLUG_IN));
     EXPECT_EQ(Main().texts.at(ID_FILE_VERSION_FIELD), "V2.23") << "the window's own texts are unchanged";
     Stop();
   }

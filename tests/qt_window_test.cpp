@@ -56,6 +56,7 @@ using namespace std::chrono_literals;
 using qt::QtPlatform;
 using sim::SimBus;
 using sim::SimLoader;
+using sim::SimOtherFirmware;
 using testing::Later;
 using testing::QtScript;
 using testing::ShownMessageBox;
@@ -63,6 +64,11 @@ using testing::TopLevel;
 
 using wzk::testing::FAST;
 using wzk::testing::FastReads;
+
+// The line under the controls while nothing is found, and beside "Unknown Device !".
+constexpr const char* NO_CONTROLLER = "No controller found: plug in the controller, and it shows here once it is found.";
+constexpr const char* NOT_THE_LOADER =
+    "This device has the controller's IDs and answers, but not as the controller's loader: it cannot be updated.";
 const QString MAIN_TITLE = QStringLiteral("wzk6804 firmware update");
 const char* const SUCCESS = "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223";
 const char* const REFUSED = "Device version is higher than File version\nCan't be Updated!";
@@ -202,15 +208,52 @@ TEST_F(QtWindowTest, StartsEmptyWithTheCarriedVersionInATemplateSizedWindow) {
               Qt::AlignHCenter);
     EXPECT_EQ(ControlOf<QLineEdit>(m, ID_DEVICE_FIELD)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_FALSE(m->windowIcon().isNull());
-    // The template's 215 x 184 dialog units, measured on the font in use.
+    // The template's 215 x 184 dialog units, measured on the font in use,
+    // and the line under them that says what to do.
     const auto units = qt::DialogUnits::ForFont(m->font());
-    EXPECT_EQ(m->size(), units.ToPixels(215, 184));
+    const QSize templateSize = units.ToPixels(215, 184);
+    EXPECT_EQ(m->width(), templateSize.width());
+    auto* line = m->findChild<QLabel*>(QStringLiteral("fixed-notice"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text().toStdString(), NO_CONTROLLER);
+    EXPECT_GE(line->geometry().top(), templateSize.height()) << "under the template's area";
+    EXPECT_GE(m->height(), line->geometry().bottom());
     EXPECT_EQ(m->minimumSize(), m->maximumSize()) << "fixed size";
     EXPECT_EQ(UpdateButton()->geometry(), units.ToPixels(76, 157, 60, 16));
     QStringList boxes;
     for (auto* box : m->findChildren<QGroupBox*>()) boxes << box->title();
     EXPECT_EQ(boxes.size(), 3);
     EXPECT_TRUE(boxes.contains("Device Information:"));
+  });
+  EXPECT_TRUE(RunApp(script));
+}
+
+// The line under the controls says what to do while nothing is found, and
+// what "Unknown Device !" means; it goes, and the window is the template's
+// size, once the loader is found.
+TEST_F(QtWindowTest, TheLineUnderTheControlsSaysWhatToDoUntilTheLoaderIsFound) {
+  auto line = [] { return Main()->findChild<QLabel*>(QStringLiteral("fixed-notice")); };
+  auto other = std::make_shared<SimOtherFirmware>();
+  QtScript script;
+  script.Then("the main window", [&] { return Main() && line() && line()->isVisible(); });
+  script.Do("what to do", [&] {
+    EXPECT_EQ(line()->text().toStdString(), NO_CONTROLLER);
+    bus.Plug(other);
+  });
+  script.Then("Unknown Device !", [] { return Field(ID_DEVICE_FIELD) == "Unknown Device !"; });
+  script.Do("what it means", [&] {
+    EXPECT_TRUE(line()->isVisible());
+    EXPECT_EQ(line()->text().toStdString(), NOT_THE_LOADER);
+    EXPECT_GE(Main()->height(), line()->geometry().bottom()) << "shown whole";
+    bus.Unplug(*other);
+    PlugLoader(0x0223);
+  });
+  script.Then("the loader", [] { return Field(ID_DEVICE_FIELD) == "wzk6804" && UpdateButton()->isEnabled(); });
+  script.Do("no line", [&] {
+    EXPECT_FALSE(line()->isVisible());
+    EXPECT_EQ(Main()->size(), qt::DialogUnits::ForFont(Main()->font()).ToPixels(215, 184));
+    EXPECT_TRUE(UpdateButton()->isEnabled()) << "the loader at the carried version can be written again";
   });
   EXPECT_TRUE(RunApp(script));
 }
@@ -228,7 +271,7 @@ TEST_F(QtWindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
     auto* line = m->findChild<QLabel*>(QStringLiteral("fixed-notice"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isVisible());
-    EXPECT_EQ(line->text().toStdString(), notice);
+    EXPECT_EQ(line->text().toStdString(), notice + "\n" + NO_CONTROLLER);
     EXPECT_GE(line->geometry().top(), templateSize.height()) << "under the template's area";
     EXPECT_LE(line->geometry().right(), templateSize.width());
     EXPECT_GE(line->height(), 2 * line->fontMetrics().height()) << "wrapped, all of it shown";

@@ -31,7 +31,6 @@ bool CUpdateFirmwareDlg::OnInitDialog() {
   if (const char* about = ResourceText(ID_ABOUT_STRING); about && *about)
     Window().AddAboutItem(ABOUT_COMMAND, about);
   Window().SetIcon(ID_APP_ICON);
-  if (!m_notice.empty()) Window().SetFixedNotice(m_notice);
 
   m_bRun = true;
   m_link.CloseDevice();
@@ -39,7 +38,7 @@ bool CUpdateFirmwareDlg::OnInitDialog() {
   m_monitorThread = std::thread([this] { DeviceMonitor(*this); });
   m_pMonitor = &m_monitorThread;
 
-  Window().SetItemText(ID_DEVICE_FIELD, "");
+  ShowDevice("");
   Window().SetItemText(ID_DEVICE_VERSION_FIELD, "");
   Window().SetItemText(ID_FILE_VERSION_FIELD, VersionText(FILE_VERSION));
   return true;
@@ -88,12 +87,31 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
 }
 
 void CUpdateFirmwareDlg::ShowRecovery(const std::string& text) {
-  if (text == m_recovery) return;
   m_recovery = text;
-  // Under the fixed notice, in the same place under the controls.
-  std::string lines = m_notice;
-  if (!lines.empty() && !text.empty()) lines += '\n';
-  Window().SetFixedNotice(lines + text);
+  ShowNotice();
+}
+
+void CUpdateFirmwareDlg::ShowDevice(const std::string& text) {
+  Window().SetItemText(ID_DEVICE_FIELD, text);
+  if (text.empty())
+    m_deviceLine = NO_CONTROLLER_NOTICE;
+  else if (text == UNKNOWN_DEVICE)
+    m_deviceLine = NOT_LOADER_EXPLAINED;
+  else
+    m_deviceLine.clear();
+  ShowNotice();
+}
+
+void CUpdateFirmwareDlg::ShowNotice() {
+  std::string lines;
+  for (const std::string* line : {&m_notice, &m_deviceLine, &m_recovery}) {
+    if (line->empty()) continue;
+    if (!lines.empty()) lines += '\n';
+    lines += *line;
+  }
+  if (lines == m_shownNotice) return;
+  m_shownNotice = lines;
+  Window().SetFixedNotice(lines);
 }
 
 void CUpdateFirmwareDlg::StepProgress() {
@@ -114,7 +132,7 @@ void CUpdateFirmwareDlg::ShowProgress(const UpdateProgress& progress) {
 }
 
 void CUpdateFirmwareDlg::MonitorSetDeviceText(const std::string& text) {
-  Window().Post([this, text] { Window().SetItemText(ID_DEVICE_FIELD, text); });
+  Window().Post([this, text] { ShowDevice(text); });
 }
 
 void CUpdateFirmwareDlg::MonitorSetDeviceVersionText(const std::string& text) {
