@@ -41,6 +41,7 @@ namespace {
 using namespace std::chrono_literals;
 using sim::SimBus;
 using sim::SimLoader;
+using sim::SimOtherFirmware;
 
 using wzk::testing::FAST;
 using wzk::testing::FastReads;
@@ -144,10 +145,17 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 // Every control of the template sits where its dialog units put it, with its
 // class and its text.
-void ExpectLaidOutAsTemplate(HWND dialog, const DialogTemplate& t) {
+// `lineBelow`: a line under the template's area makes the window taller.
+void ExpectLaidOutAsTemplate(HWND dialog, const DialogTemplate& t, bool lineBelow = false) {
   RECT client{};
   GetClientRect(dialog, &client);
-  EXPECT_EQ(Describe(client), Describe(Pixels(dialog, 0, 0, t.width, t.height))) << t.caption;
+  const RECT area = Pixels(dialog, 0, 0, t.width, t.height);
+  if (lineBelow) {
+    EXPECT_EQ(client.right, area.right) << t.caption;
+    EXPECT_GT(client.bottom, area.bottom) << t.caption;
+  } else {
+    EXPECT_EQ(Describe(client), Describe(area)) << t.caption;
+  }
   for (const ControlTemplate& c : t.controls) {
     const std::string name = std::string(t.caption) + " control " + std::to_string(c.id) + " \"" + c.text + "\"";
     HWND control = ControlOf(dialog, c);
@@ -326,7 +334,7 @@ TEST_F(Win32WindowTest, MainWindowIsBuiltFromTemplate102) {
   EXPECT_EQ(exStyle & WS_EX_APPWINDOW, WS_EX_APPWINDOW) << "on the task bar";
   EXPECT_EQ(exStyle & WS_EX_DLGMODALFRAME, WS_EX_DLGMODALFRAME) << "modal frame";
   EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr);
-  ExpectLaidOutAsTemplate(main, MainDialogTemplate());
+  ExpectLaidOutAsTemplate(main, MainDialogTemplate(), true);  // with the line that says what to do
 
   // The controls with IDs, their classes and the styles that matter to a user.
   constexpr DWORD FIELD = ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP;
@@ -509,13 +517,43 @@ TEST_F(Win32WindowTest, ShiftIsTakenWhenTheClickIsDispatched) {
 
 // A fixed line under the template's controls: the window grows to hold it and
 // the controls stay where the template puts them.
+// The line under the controls while nothing is found, and beside "Unknown Device !".
+constexpr const char* NO_CONTROLLER = "No controller found: plug in the controller, and it shows here once it is found.";
+constexpr const char* NOT_THE_LOADER =
+    "This device has the controller's IDs and answers, but not as the controller's loader: it cannot be updated.";
+
+// The static under the template's controls whose text is `text`, if there is one.
+HWND LineUnderTheControls(HWND main, const std::string& text) {
+  for (HWND child : Children(main))
+    if (SameClass(child, "Static") && Text(child) == text && IsWindowVisible(child)) return child;
+  return nullptr;
+}
+
+TEST_F(Win32WindowTest, TheLineUnderTheControlsSaysWhatToDoUntilTheLoaderIsFound) {
+  Start();
+  const DialogTemplate& t = MainDialogTemplate();
+  EXPECT_NE(LineUnderTheControls(main, NO_CONTROLLER), nullptr) << "what to do";
+  auto other = std::make_shared<SimOtherFirmware>();
+  sim.Plug(other);
+  ASSERT_TRUE(WaitFor([&] { return Text(Item(ID_DEVICE_FIELD)) == "Unknown Device !"; }));
+  ASSERT_TRUE(WaitFor([&] { return LineUnderTheControls(main, NOT_THE_LOADER) != nullptr; })) << "what it means";
+  sim.Unplug(*other);
+  PlugLoader(0x0223);
+  ASSERT_TRUE(Identified()) << "Update is offered for the loader at the carried version too";
+  RECT client{};
+  ASSERT_TRUE(WaitFor([&] {
+    GetClientRect(main, &client);
+    return Describe(client) == Describe(Pixels(main, 0, 0, t.width, t.height));
+  })) << "the line went, and the window is the template's size: " << Describe(client);
+  EXPECT_EQ(LineUnderTheControls(main, NO_CONTROLLER), nullptr);
+  EXPECT_EQ(LineUnderTheControls(main, NOT_THE_LOADER), nullptr);
+}
+
 TEST_F(Win32WindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
   notice = "A line about this program, long enough to wrap onto a second line under the controls of the window.";
   Start();
   const DialogTemplate& t = MainDialogTemplate();
-  HWND line = nullptr;
-  for (HWND child : Children(main))
-    if (SameClass(child, "Static") && Text(child) == notice) line = child;
+  HWND line = LineUnderTheControls(main, notice + "\n" + NO_CONTROLLER);
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(IsWindowVisible(line));
   const RECT area = Pixels(main, 0, 0, t.width, t.height);
