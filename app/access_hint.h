@@ -11,7 +11,7 @@ inline constexpr const char* ACCESS_HINT =
     "then unplug the controller and plug it in again.";
 
 // The page on another system than Linux, whose browser could not open the controller.
-inline constexpr const char* BROWSER_OPEN_REFUSED =
+inline constexpr const char* BROWSER_OPEN_HINT =
     "The browser could not open the controller. Close any other program or browser tab that uses it, "
     "then unplug the controller and plug it in again.";
 

@@ -160,7 +160,7 @@ class AllRun {
       } else {
         ++m_counts.notLoader;
         const std::string prefix = std::string(FLASH_PROGRAM) + ": " + path + ": ";
-        *m_c.err << Prefixed(prefix, UNKNOWN_DEVICE) << Prefixed(prefix, NOT_LOADER_EXPLAINED) << std::flush;
+        *m_c.err << Prefixed(prefix, UNKNOWN_DEVICE) << Prefixed(prefix, NOT_LOADER_NOTICE) << std::flush;
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       }
       m_link.CloseDevice();
@@ -323,7 +323,7 @@ class AllRun {
     std::snprintf(took, sizeof took, "%.1f s", c.seconds);
     std::string line = c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " +
                        c.outcomeText + "  " + took;
-    if (c.verified && !c.newVersionReported) line += std::string("  ") + NEW_VERSION_UNREPORTED;
+    if (c.verified && !c.newVersionReported) line += std::string("  ") + NEW_VERSION_UNREPORTED_NOTICE;
     return line;
   }
 

@@ -247,7 +247,7 @@ class Command {
     }
     if (!IdentifyDevice(link)) {
       Complain(link.Path() + ": " + UNKNOWN_DEVICE);
-      Complain(link.Path() + ": " + NOT_LOADER_EXPLAINED);
+      Complain(link.Path() + ": " + NOT_LOADER_NOTICE);
       if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(link.Path())) << std::flush;
       return EXIT_NOT_LOADER;
     }
@@ -288,7 +288,7 @@ class Command {
         counts.Count(ExitCodeOf(outcome));
         line = path + "  " + VersionText(before) + " -> " + VersionText(FILE_VERSION) + "  " +
                OneLine(OutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
-        if (outcome.Verified() && !outcome.newVersionReported) line += std::string("  ") + NEW_VERSION_UNREPORTED;
+        if (outcome.Verified() && !outcome.newVersionReported) line += std::string("  ") + NEW_VERSION_UNREPORTED_NOTICE;
       }
       if (!m_o.json) *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;

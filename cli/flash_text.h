@@ -39,17 +39,17 @@ inline std::string Prefixed(const std::string& prefix, const std::string& text) 
 
 // Said when a controller already at the carried version is written again,
 // and when --skip-current leaves it alone.
-inline constexpr const char* SAME_VERSION_AGAIN = "%s -> %s: writing the same version again";
-inline constexpr const char* ALREADY_CURRENT = "already %s, nothing written";
+inline constexpr const char* SAME_VERSION_NOTICE = "%s -> %s: writing the same version again";
+inline constexpr const char* ALREADY_CURRENT_NOTICE = "already %s, nothing written";
 // Beside a verified update's line when the final version request went unanswered.
-inline constexpr const char* NEW_VERSION_UNREPORTED = "(the new version was not reported)";
+inline constexpr const char* NEW_VERSION_UNREPORTED_NOTICE = "(the new version was not reported)";
 
 // "V2.21 -> V2.23", or for a controller at the carried version the line that says it is written again.
 inline std::string VersionsLine(std::uint32_t before) {
   char text[96];
   const std::string from = VersionText(before), to = VersionText(FILE_VERSION);
   if (before == FILE_VERSION)
-    std::snprintf(text, sizeof text, SAME_VERSION_AGAIN, from.c_str(), to.c_str());
+    std::snprintf(text, sizeof text, SAME_VERSION_NOTICE, from.c_str(), to.c_str());
   else
     std::snprintf(text, sizeof text, "%s -> %s", from.c_str(), to.c_str());
   return text;
@@ -57,7 +57,7 @@ inline std::string VersionsLine(std::uint32_t before) {
 
 inline std::string AlreadyCurrentText() {
   char text[64];
-  std::snprintf(text, sizeof text, ALREADY_CURRENT, VersionText(FILE_VERSION).c_str());
+  std::snprintf(text, sizeof text, ALREADY_CURRENT_NOTICE, VersionText(FILE_VERSION).c_str());
   return text;
 }
 

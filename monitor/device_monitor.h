@@ -26,7 +26,7 @@ inline constexpr const char* DEVICE_NAME = MODEL.name;  // the Device field's te
 inline constexpr const char* UNKNOWN_DEVICE = "Unknown Device !";
 // What "Unknown Device !" means, said beside it (the window's line under its
 // controls, a second line on the command line's standard error).
-inline constexpr const char* NOT_LOADER_EXPLAINED =
+inline constexpr const char* NOT_LOADER_NOTICE =
     "This device has the controller's IDs and answers, but not as the controller's loader: it cannot be updated.";
 
 // The monitor's view of the main dialog: the state the dialog shares with its

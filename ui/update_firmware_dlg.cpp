@@ -96,7 +96,7 @@ void CUpdateFirmwareDlg::ShowDevice(const std::string& text) {
   if (text.empty())
     m_deviceLine = NO_CONTROLLER_NOTICE;
   else if (text == UNKNOWN_DEVICE)
-    m_deviceLine = NOT_LOADER_EXPLAINED;
+    m_deviceLine = NOT_LOADER_NOTICE;
   else
     m_deviceLine.clear();
   ShowNotice();

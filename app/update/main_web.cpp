@@ -15,7 +15,7 @@ namespace {
 int Program() {
   wzk::WebHidBus bus;
   // A browser on Linux opens the controller with this user's rights, as the window does.
-  bus.SetOpenRefusedNotice(wzk::ACCESS_HINT, wzk::BROWSER_OPEN_REFUSED);
+  bus.SetOpenRefusedNotice(wzk::ACCESS_HINT, wzk::BROWSER_OPEN_HINT);
   wzk::ui::web::WebPlatform platform;
   wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
   app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
