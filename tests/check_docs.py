@@ -95,7 +95,7 @@ def sources(root, exts):
   for d in SOURCE_DIRS:
     for ext in exts:
       files += glob.glob(os.path.join(root, d, "**", "*." + ext), recursive=True)
-  return sorted(f for f in files if "/tests/" not in f.replace(os.sep, "/"))
+  return sorted(f for f in files if "/tests/" not in "/" + os.path.relpath(f, root).replace(os.sep, "/"))
 
 
 def block_after(code, start_pattern):
