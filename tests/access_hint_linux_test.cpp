@@ -100,17 +100,22 @@ TEST(AccessHintWindow, AppearsUnderTheFieldsAndGoesWhenTheControllerIsOpened) {
 
   ui::testing::QtScript script;
   script.Then("the main window", [&] { return notice() != nullptr; });
-  int emptyHeight = 0;  // with the line that says what to do while nothing is found
   script.Do("measure", [&] {
     QWidget* m = ui::testing::TopLevel(title);
     templateSize = ui::qt::DialogUnits::ForFont(m->font()).ToPixels(215, 184);
-    emptyHeight = m->height();
-    EXPECT_FALSE(notice()->isVisible()) << "no advice before a search has ended";
+    // The advice is posted to this thread when a search ends: none can show
+    // during this step unless a search had ended before it.
+    if (hidraw.bus.LastSearch().number == 0) {
+      EXPECT_FALSE(notice()->isVisible()) << "no advice before a search has ended";
+    }
   });
   script.Then("the advice", [&] { return notice()->isVisible(); });
   script.Do("look, allow", [&] {
     EXPECT_EQ(notice()->text(), ACCESS_HINT);
-    EXPECT_GT(ui::testing::TopLevel(title)->height(), emptyHeight) << "the window grew to show it";
+    QWidget* m = ui::testing::TopLevel(title);
+    QLabel* fixed = m->findChild<QLabel*>(QStringLiteral("fixed-notice"));
+    EXPECT_GE(notice()->geometry().top(), fixed->geometry().bottom()) << "under what to do";
+    EXPECT_GE(m->height(), notice()->geometry().bottom()) << "the window grew to show it";
     EXPECT_EQ(device(), "") << "the Device field keeps its own text";
     hidraw.nodes.Refuse({});  // the rule installed, the controller replugged
   });

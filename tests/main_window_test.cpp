@@ -135,11 +135,14 @@ TEST_F(AppTest, TheLineUnderTheControlsSaysWhatToDoAndWhatTheDeviceFieldMeans) {
   for (std::uint32_t version : {0x0221u, 0x0223u, 0x0300u}) {
     SCOPED_TRACE(version);
     auto loader = PlugLoader(version);
-    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.enabled.at(ID_UPDATE_BUTTON); }));
-    EXPECT_EQ(Main().texts.at(ID_DEVICE_FIELD), "wzk6804");
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) {
+      return s.enabled.at(ID_UPDATE_BUTTON) && s.texts.at(ID_DEVICE_FIELD) == "wzk6804";
+    }));
     EXPECT_EQ(Main().notice, notice);
     bus.Unplug(*loader);
-    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) {
+      return !s.enabled.at(ID_UPDATE_BUTTON) && s.texts.at(ID_DEVICE_FIELD).empty();
+    }));
     EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN);
   }
   auto other = std::make_shared<SimOtherFirmware>();
