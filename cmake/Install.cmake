@@ -75,8 +75,8 @@ if(WZK_PLATFORM STREQUAL "linux")
   # others: a list ends before it.
   string(APPEND _wzk_holds "\n.\nEach program comes with its manual page.")
   # The extended description; cpack puts the summary above it.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A window that watches for the wzk6804 USB HID game controller (vendor
-0x0079, product 0x1836), shows the firmware version it runs beside the
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A window that watches for the ${WZK_MODEL_NAME} USB HID game controller (vendor
+${WZK_MODEL_VENDOR_ID}, product ${WZK_MODEL_PRODUCT_ID}), shows the firmware version it runs beside the
 version of the one image the program carries, and on a click of Update
 erases, writes and verifies the controller's application firmware, block
 by block, against the checksums the controller reports.
