@@ -12,7 +12,8 @@
 #   blockSize      bytes per erase/write block
 #   blockCount     blocks in the area (at most 255: a request carries the index in one byte)
 #   chunkSize      image bytes per data report: 64, what an output report carries
-#   fileVersion    the carried firmware's version ("0x0223" shows as V2.23)
+#   fileVersion    the carried firmware's version ("0x0223" shows as V2.23; at least 2,
+#                  as the demo's controller runs two releases before it)
 #   checksumRows   what is known of the checksum table that comes with the
 #                  model's firmware: {"row": "0x..."}; a folder whose table
 #                  differs in any of them belongs to some other image
@@ -88,7 +89,7 @@ function(wzk_read_model file key)
   _wzk_model_number("${json}" "${key}" blockSize 64 65536 block_size)
   _wzk_model_number("${json}" "${key}" blockCount 1 255 block_count)
   _wzk_model_number("${json}" "${key}" chunkSize 64 64 chunk_size)
-  _wzk_model_number("${json}" "${key}" fileVersion 0 0xFFFF file_version)
+  _wzk_model_number("${json}" "${key}" fileVersion 2 0xFFFF file_version)  # the demo runs two releases before it
   _wzk_model_number("${json}" "${key}" checksumTotal 0 0xFFFFFFFF total)
   math(EXPR rest "${block_size} % ${chunk_size}")
   if(NOT rest EQUAL 0)
