@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "device/report.h"
+
 namespace wzk::cli {
 namespace {
 
@@ -174,8 +176,8 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
 }
 
 std::string FlashUsage() {
-  return R"(Usage: wzk6804-flash [OPTION]...
-Rewrites the firmware of the wzk6804 USB game controller (0079:1836) with the
+  std::string usage = R"(Usage: wzk6804-flash [OPTION]...
+Rewrites the firmware of the {MODEL} USB game controller ({IDS}) with the
 image this program carries, verifying every block.
 
   -f, --force           write over firmware newer than the carried image
@@ -221,6 +223,12 @@ With --repeat or --all, one status for all the controllers found: 1 if any
 failed, else 5 if any was refused, else 4 if any was not the loader, else 0
 (3 when none was found).
 )";
+  // The controller as the build's model names it.
+  char ids[16];
+  std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(VENDOR_ID), static_cast<unsigned>(PRODUCT_ID));
+  usage.replace(usage.find("{MODEL}"), 7, MODEL.name);
+  usage.replace(usage.find("{IDS}"), 5, ids);
+  return usage;
 }
 
 }  // namespace wzk::cli
