@@ -86,7 +86,9 @@ async function timeToWindow(server, file) {
 }
 
 async function updateAgainstBareClient(server, timing) {
-  const context = await browser.newContext();
+  // The device clock is a worker made from the stand-in's own text, which
+  // the page's policy (workers from the site alone) would refuse.
+  const context = await browser.newContext({ bypassCSP: !!timing.deviceClock });
   await context.addInitScript(FAKE_HID);
   await context.addInitScript(BARE_CLIENT);
   const page = await context.newPage();
