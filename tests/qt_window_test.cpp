@@ -584,20 +584,37 @@ TEST_F(QtWindowTest, ABarTakenBackWithNoRefreshIsShownWhenTheLoopWaits) {
   Bar()->setStyle(nullptr);
 }
 
-// When a bar's look changes in the middle of a run (a translucent palette
-// that lets the group box beneath show, a narrower bar), what the screen
-// shows after each later step is still what a whole repaint shows.
-TEST_F(QtWindowTest, ABarWhoseLookChangesDuringARunShowsWhatAWholeRepaintShows) {
+// A step of the bar in the middle of a run paints the bar alone, without the
+// group box and background beneath it, while the bar's look hides them; when
+// its look changes during the run (a translucent palette, a narrower bar),
+// what the screen shows after each step is still what a whole repaint shows,
+// and the box is painted again where the bar lets it show through.
+TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
   if (UnderWeston()) GTEST_SKIP() << "a Wayland compositor shows no client what is on its screen";
   auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
   QWidget* main = ShownMainWindow();
   ASSERT_NE(main, nullptr);
   auto* bar = ControlOf<QProgressBar>(main, ID_PROGRESS_BAR);
+  QGroupBox* box = nullptr;
+  for (QGroupBox* b : main->findChildren<QGroupBox*>())
+    if (b->title() == QStringLiteral("Update Progress")) box = b;
+  ASSERT_NE(box, nullptr);
+  int boxPaints = 0;
+  struct PaintCounter : QObject {
+    int* count;
+    explicit PaintCounter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter(&boxPaints);
+  box->installEventFilter(&counter);
+
   const QRect place = bar->geometry();
   struct LookChange {
     const char* what;
     std::function<void(QProgressBar&)> apply;
-    bool translucent;
+    bool boxShows;  // in the middle of the bar, after the change
   };
   const LookChange changes[] = {
       {"a translucent palette", [](QProgressBar& b) {
@@ -622,7 +639,7 @@ TEST_F(QtWindowTest, ABarWhoseLookChangesDuringARunShowsWhatAWholeRepaintShows) 
     for (const LookChange& change : changes) {
 #if defined(__SANITIZE_THREAD__)
       // Translucent fills go to Qt's own threads too (see UsePlainStyle).
-      if (change.translucent) continue;
+      if (change.boxShows) continue;
 #endif
       SCOPED_TRACE(std::string(style ? "Fusion, " : "the tests' plain style, ") + change.what);
       bar->setStyle(style);
@@ -635,7 +652,16 @@ TEST_F(QtWindowTest, ABarWhoseLookChangesDuringARunShowsWhatAWholeRepaintShows) 
       for (int block = 1; block <= 57; ++block) {
         if (block == CHANGE_AT) change.apply(*bar);
         window->ProgressStepIt(ID_PROGRESS_BAR);
+        boxPaints = 0;
         window->Refresh();
+        // Away from the bar's ends and from the step that changed its look.
+        if (block > 4 && block < 50 && block != CHANGE_AT) {
+          const bool shows = block > CHANGE_AT && change.boxShows;
+          if (shows)
+            EXPECT_GT(boxPaints, 0) << "block " << block;
+          else
+            EXPECT_EQ(boxPaints, 0) << "block " << block;
+        }
         const QImage refreshed = shown();
         main->repaint();
         ASSERT_FALSE(refreshed.isNull());
@@ -643,6 +669,7 @@ TEST_F(QtWindowTest, ABarWhoseLookChangesDuringARunShowsWhatAWholeRepaintShows) 
       }
     }
   }
+  box->removeEventFilter(&counter);
   bar->setStyle(nullptr);
   bar->setPalette(QPalette());
   bar->setGeometry(place);

@@ -225,7 +225,7 @@ void QtDialogWindow::Refresh() {
   for (const Changed& c : changed) {
     if (!c.control || !c.control->isVisible()) continue;
     if (auto* bar = qobject_cast<QProgressBar*>(c.control.data()))
-      bar->repaint(GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value));
+      m_opaqueBar.Repaint(*bar, GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value));
     else
       c.control->repaint();
   }

@@ -16,6 +16,7 @@
 #include "ui/progress_model.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/loop_wake.h"
+#include "ui/qt/opaque_bar.h"
 
 class QEventLoop;
 class QLabel;
@@ -97,6 +98,7 @@ class QtDialogWindow : public DialogWindow {
   std::map<int, QPointer<QWidget>> m_controls;
   ProgressBars m_bars;  // what each progress bar holds; the widget shows it
   std::vector<Changed> m_changed;  // since the last Refresh
+  OpaqueBar m_opaqueBar;           // how Refresh paints a bar where it grew
   QLabel* m_fixedNotice = nullptr;  // first under the controls
   QLabel* m_notice = nullptr;       // the advice, under it
   DialogEvents* m_events = nullptr;
