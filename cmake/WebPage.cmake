@@ -7,7 +7,7 @@ set(WZK_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 configure_file(${PROJECT_SOURCE_DIR}/resources/icon/wzk6804-update-48.png ${WZK_PAGES_DIR}/icon.png COPYONLY)
 configure_file(${PROJECT_SOURCE_DIR}/resources/icon/wzk6804-update-192.png ${WZK_PAGES_DIR}/icon-192.png COPYONLY)
 set_property(GLOBAL PROPERTY WZK_SITE_FILES
-  ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css
+  ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css ${PROJECT_SOURCE_DIR}/web/progress-worker.js
   ${WZK_PAGES_DIR}/icon.png ${WZK_PAGES_DIR}/icon-192.png)
 # The pages run their own scripts, workers and WebAssembly and nothing else;
 # none of them is written into a page.

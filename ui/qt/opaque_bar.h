@@ -8,7 +8,14 @@
 // the bar but its rounded ends, in Fusion) nothing beneath can show, and the
 // bar is painted there alone (Qt::WA_OpaquePaintEvent for that repaint).
 //
-// FIGURE
+// What it is worth (window_bench, three rounds alternated with the plain
+// repaint on a shared machine, 2026-12-18; docs/performance.md): a step of
+// the bar 20 ms after the last takes 215, 253 and 337 µs of CPU time
+// (offscreen, Xvfb, weston) where the plain repaint takes 401, 449 and 539;
+// the window adds 14, 17 and 22 ms of CPU time to an update where it added
+// 26, 28 and 32; and the update takes 1.001, 1.004 and 1.011 of the bare
+// loop's time (medians) where the plain repaint took 1.030, 1.021 and 1.028,
+// single rounds of it up to 1.054.
 
 #include <QPointer>
 #include <QRect>

@@ -10,6 +10,8 @@ mergeInto(LibraryManager.library, {
       WZK_UI.windows = new Map();  // handle -> the window's elements and state
       WZK_UI.metrics = new Map();  // font -> {cx, cy}: the dialog base units
       WZK_UI.keysWatched = false;
+      WZK_UI.fills = null;  // the worker that draws the bars' fills, once a bar is made
+      WZK_UI.nextBar = 1;
     },
     // Control kinds, as ui/dialog_template.h numbers them.
     PUSH_BUTTON: 0, DEFAULT_PUSH_BUTTON: 1, GROUP_BOX: 2, LABEL: 3, EDIT: 4, PROGRESS_BAR: 5, ICON: 6,
@@ -35,24 +37,32 @@ mergeInto(LibraryManager.library, {
       WZK_UI.metrics.set(font, known);
       return known;
     },
-    // A bar's fill is drawn on a canvas of the device's pixels.
+    // A bar's fill is a canvas that progress-worker.js draws, so that a step
+    // of the bar is no frame of the page's own: the updater's reports are
+    // sent and answered on this thread, and a frame rendered here for each
+    // block (its style, paint and commit) held the next answer up. Drawn on
+    // the page, the update took 1.046 and 1.044 of a bare client's time (the
+    // two servers, medians of three rounds at load averages of 17 to 27)
+    // where with the worker it took 1.031 and 0.961 in the same rounds; at
+    // loads of 6 to 16 the two were alike (docs/performance.md, 2026-12-18).
+    // Every browser that runs the updater hands a canvas to a worker; one
+    // that cannot shows the bar's state to assistive technology only.
     makeFill: function(bar, width, height) {
       var canvas = bar.firstChild;
       var scale = window.devicePixelRatio || 1;
       canvas.width = Math.max(Math.round(width * scale), 1);
       canvas.height = Math.max(Math.round(height * scale), 1);
-      var context = canvas.getContext('2d');
-      context.fillStyle = '#06b025';
-      bar.wzkFill = {context: context, shown: -1};
+      bar.wzkFill = {number: WZK_UI.nextBar++, shown: -1};
+      if (typeof canvas.transferControlToOffscreen !== 'function') return;
+      if (!WZK_UI.fills) WZK_UI.fills = new Worker('progress-worker.js');
+      var offscreen = canvas.transferControlToOffscreen();
+      WZK_UI.fills.postMessage({bar: bar.wzkFill.number, canvas: offscreen, fill: 0}, [offscreen]);
     },
     setFill: function(bar, fill) {
       var f = bar.wzkFill;
-      if (f.shown === fill) return;
+      if (f.shown === fill || !WZK_UI.fills) return;
       f.shown = fill;
-      var canvas = f.context.canvas;
-      f.context.clearRect(0, 0, canvas.width, canvas.height);
-      // To the nearest whole pixel, as the bar's edge always was.
-      f.context.fillRect(0, 0, Math.round(canvas.width * fill), canvas.height);
+      WZK_UI.fills.postMessage({bar: f.number, fill: fill});
     },
     send: function(handle, kind, value, shift) {
       Module['_wzk_ui_input'](handle, kind, value, shift ? 1 : 0);

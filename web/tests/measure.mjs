@@ -19,6 +19,8 @@
 //
 //   node measure.mjs [site folder]     (default: build/web-test/site)
 //   WZK_MEASURE=update: the update against the bare client only
+//   WZK_MEASURE_RUNS=n: n of each in place of 7
+//   WZK_MEASURE_STAND_IN=tasks|clock: that stand-in's timing only
 import { existsSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -26,9 +28,10 @@ import { ID, control, launch, serve, siteFromArgs } from './support.mjs';
 
 const FAKE_HID = readFileSync(new URL('./fake-hid.js', import.meta.url), 'utf8');
 const BARE_CLIENT = readFileSync(new URL('../../bench/webhid_bare_client.js', import.meta.url), 'utf8');
-const RUNS = 7;
+const RUNS = Number(process.env.WZK_MEASURE_RUNS) || 7;
 const TIMING = { transfer: 1, delay: 1 };  // ms per report sent, and until its reply
-const STAND_INS = [['delayed tasks', TIMING], ['a device clock', { ...TIMING, deviceClock: true }]];
+const STAND_INS = [['delayed tasks', TIMING, 'tasks'], ['a device clock', { ...TIMING, deviceClock: true }, 'clock']]
+  .filter(([, , name]) => !process.env.WZK_MEASURE_STAND_IN || process.env.WZK_MEASURE_STAND_IN === name);
 const median = (v) => { const s = [...v].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
 
 const site = siteFromArgs();

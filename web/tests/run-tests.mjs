@@ -287,6 +287,22 @@ test('a complete update over WebHID on both servers: every report 64 bytes with 
   }
 });
 
+// A host that lacks the script drawing the bar's fill: the update still runs
+// to its outcome, and the bar's values still reach assistive technology.
+test('without the bar\'s worker script the update still completes', async () => {
+  const context = await browser.newContext({ serviceWorkers: 'block' });
+  await context.route('**/progress-worker.js', (route) => route.fulfill({ status: 404, body: '' }));
+  const page = await openPage('index.html', { context });
+  await page.evaluate(() => window.__fakeHid.plug({ version: 0x0221 }));
+  await waitValue(page, ID.DEVICE_VERSION, 'V2.21');
+  await page.click(control(ID.UPDATE));
+  const box = await messageBox(page);
+  assert.deepEqual(box, { caption: 'OK', text: OK_TEXT, button: 'OK' });
+  assert.deepEqual(await page.$eval(control(ID.PROGRESS), (e) => [e.getAttribute('aria-valuenow'), e.getAttribute('aria-valuemax')]),
+                   [String(STEPS), String(STEPS)]);
+  await context.close();
+});
+
 test('newer firmware: refused without Shift, written over with Shift held at the click', async () => {
   const cases = [
     { shift: false, caption: 'Error', text: TOO_HIGH, erases: 0 },
