@@ -1,9 +1,11 @@
 #include "device/hid_port_hidapi.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "device/hid_report_hidapi.h"
+#include "device/transfer_errno.h"
 
 namespace wzk {
 
@@ -25,16 +27,26 @@ bool HidapiHidPort::GetAttributes(std::uint16_t& vendorId, std::uint16_t& produc
   return true;
 }
 
-bool HidapiHidPort::Write(const Report& report) {
-  return hid_write(m_device, report.data(), report.size()) >= 0;
+TransferResult HidapiHidPort::Write(const Report& report) {
+  errno = 0;
+  const int written = hid_write(m_device, report.data(), report.size());
+  if (written < 0) return TransferFromErrno(errno);
+  if (static_cast<std::size_t>(written) < report.size()) return TransferResult::Of(TransferStatus::SHORT, written);
+  return TransferResult::Ok();
 }
 
-bool HidapiHidPort::Read(Report& report, std::chrono::milliseconds limit) {
+TransferResult HidapiHidPort::Read(Report& report, std::chrono::milliseconds limit) {
   // hidapi takes an int of milliseconds, where a negative one would wait for good.
   const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INT_MAX));
   HidapiInput raw{};
+  // hidapi sets errno only where a system call failed; its own "device
+  // disconnected", a hung-up node seen by poll, leaves it as it was.
+  errno = 0;
   const int result = hid_read_timeout(m_device, raw.data(), raw.size(), ms);
-  return ReportFromHidapiRead(result, raw, report);
+  if (result < 0) return errno == 0 ? TransferResult::Of(TransferStatus::GONE) : TransferFromErrno(errno);
+  if (result == 0) return TransferResult::Of(TransferStatus::TIMED_OUT);
+  if (!ReportFromHidapiRead(result, raw, report)) return TransferResult::Of(TransferStatus::SHORT, result + 1);
+  return TransferResult::Ok();
 }
 
 }  // namespace wzk

@@ -5,10 +5,9 @@
 namespace wzk {
 
 bool ReportFromHidapiRead(int readResult, const HidapiInput& raw, Report& report) {
-  if (readResult <= 0 || static_cast<std::size_t>(readResult) > raw.size()) return false;
-  const auto count = static_cast<std::ptrdiff_t>(readResult);
-  report.fill(0);  // byte 0, the report ID, is 0: the controller numbers no reports
-  std::copy(raw.begin(), raw.begin() + count, report.begin() + 1);
+  if (readResult != static_cast<int>(raw.size())) return false;
+  report[0] = 0;  // the report ID: the controller numbers no reports
+  std::copy(raw.begin(), raw.end(), report.begin() + 1);
   return true;
 }
 

@@ -16,10 +16,10 @@ inline constexpr std::size_t HIDAPI_INPUT_SIZE = REPORT_SIZE - 1;  // 64
 using HidapiInput = std::array<std::uint8_t, HIDAPI_INPUT_SIZE>;
 
 // readResult is what the read returned for `raw`: a byte count, 0 for a
-// timeout, or -1 for an error. A count of 1-64 fills the report: byte 0 <- 0,
-// bytes 1..count <- raw, and the bytes past a short report are zeroed so that
-// nothing of an earlier report shows through. Timeout, error or a count that
-// can't be true leave `report` untouched and return false.
+// timeout, or -1 for an error. A whole report (64) fills it: byte 0 <- 0,
+// bytes 1-64 <- raw. A short report is not the controller's (it always sends
+// all 64 bytes) and, like a timeout, an error or a count that can't be true,
+// leaves `report` untouched and returns false.
 bool ReportFromHidapiRead(int readResult, const HidapiInput& raw, Report& report);
 
 }  // namespace wzk

@@ -96,13 +96,21 @@ void SimDevice::Pace(std::chrono::steady_clock::time_point start) const {
   if (latency.count() > 0) std::this_thread::sleep_until(start + latency);
 }
 
-bool SimDevice::Write(std::uint64_t generation, const Report& report) {
+namespace {
+
+TransferResult Gone() { return TransferResult::Of(TransferStatus::GONE); }
+TransferResult TimedOut() { return TransferResult::Of(TransferStatus::TIMED_OUT); }
+
+}  // namespace
+
+TransferResult SimDevice::Write(std::uint64_t generation, const Report& report) {
   const auto start = std::chrono::steady_clock::now();
   if (m_inCall.fetch_add(1) > 0) {
     auto lock = Lock();
     NoteMisuse("two threads transferring at once");
   }
   bool ok = false;
+  TransferResult result = Gone();
   {
     auto lock = Lock();
     m_dropping = false;
@@ -114,6 +122,9 @@ bool SimDevice::Write(std::uint64_t generation, const Report& report) {
         Receive(report);
         ++m_writes;
         ok = true;
+        result = TransferResult::Ok();
+      } else {
+        result = m_faults.writeFailure;
       }
       CountTransfer();
     }
@@ -121,7 +132,7 @@ bool SimDevice::Write(std::uint64_t generation, const Report& report) {
   }
   Pace(start);
   m_inCall.fetch_sub(1);
-  return ok;
+  return result;
 }
 
 void SimDevice::Deliver(const Report& report, std::vector<Report>& replies) {
@@ -131,7 +142,7 @@ void SimDevice::Deliver(const Report& report, std::vector<Report>& replies) {
   m_replies.clear();
 }
 
-bool SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
+TransferResult SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
   const auto start = std::chrono::steady_clock::now();
   if (m_inCall.fetch_add(1) > 0) {
     auto lock = Lock();
@@ -141,18 +152,20 @@ bool SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::mill
     auto lock = Lock();
     if (m_dropping) {
       lock.unlock();
-      const bool dropped = Drop(generation, report, limit);
+      TransferResult dropped = Drop(generation, report, limit);
       m_inCall.fetch_sub(1);
       return dropped;
     }
   }
   bool ok = false;
+  bool plugged = false;
   bool late = false;
   std::chrono::steady_clock::time_point until = start;  // when the read returns
   {
     auto lock = Lock();
     until = start + limit;  // unless a reply comes sooner
     if (m_plugged && generation == m_generation) {
+      plugged = true;
       ++m_planReads;
       CheckThread();
       if (m_replies.empty()) {
@@ -199,18 +212,22 @@ bool SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::mill
     }
   }
   m_inCall.fetch_sub(1);
-  return ok;
+  if (ok) return TransferResult::Ok();
+  // Pulled out while the read waited reads as gone, as a hung-up node does.
+  return plugged && m_plugged && generation == m_generation ? TimedOut() : Gone();
 }
 
 // A read while dropping: it takes the first reply due within `limit`, and
 // is not counted as a read of the fault plan, nor paced by the latency.
-bool SimDevice::Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
+TransferResult SimDevice::Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
   const auto start = std::chrono::steady_clock::now();
   bool ok = false;
+  bool plugged = false;
   std::chrono::steady_clock::time_point until = start;
   {
     auto lock = Lock();
     if (m_plugged && generation == m_generation) {
+      plugged = true;
       until = start + limit;
       if (!m_replies.empty() && m_replies.front().due <= until) {
         until = std::max(m_replies.front().due, start);
@@ -228,7 +245,8 @@ bool SimDevice::Drop(std::uint64_t generation, Report& report, std::chrono::mill
     }
   }
   std::this_thread::sleep_until(until);
-  return ok;
+  if (ok) return TransferResult::Ok();
+  return plugged ? TimedOut() : Gone();
 }
 
 }  // namespace wzk::sim

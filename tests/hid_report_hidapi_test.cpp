@@ -21,8 +21,8 @@ void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 // What hid_read_timeout can return, and what becomes of it.
 const ReadCase READ_CASES[] = {
     {"WholeReport", 64, true},
-    {"ShortReport", 10, true},
-    {"OneByte", 1, true},
+    {"ShortReport", 63, false},
+    {"OneByte", 1, false},
     {"Timeout", 0, false},
     {"Error", -1, false},
     {"MoreThanTheBuffer", 65, false},
@@ -44,11 +44,7 @@ TEST_P(ReportFromHidapiReadTest, FillsTheReportOnlyFromTheBytesRead) {
     return;
   }
   EXPECT_EQ(report[0], 0x00) << "report ID";
-  const auto count = static_cast<std::size_t>(c.readResult);
-  for (std::size_t i = 1; i < REPORT_SIZE; ++i) {
-    const std::uint8_t expected = i <= count ? raw[i - 1] : 0x00;
-    EXPECT_EQ(report[i], expected) << "byte " << i;
-  }
+  for (std::size_t i = 1; i < REPORT_SIZE; ++i) EXPECT_EQ(report[i], raw[i - 1]) << "byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadResults, ReportFromHidapiReadTest, testing::ValuesIn(READ_CASES),
