@@ -11,6 +11,7 @@ Writes report.txt (one line per test and the figures), figures.json and
 status (0 when every test passed) into --results.
 """
 import argparse
+import errno
 import json
 import os
 import re
@@ -274,7 +275,37 @@ def test_flash_pull_mid_update():
     check("Update and Verify OK!" not in out, out)
     log = open(os.path.join(ARGS.work, "update.log")).read().splitlines()[-1]
     check('outcome="%s"' % PULLED_AT_ERASE in log and "block=30/56" in log, log)
+    # The data report after the pull met a node whose device had gone (ENODEV).
+    check(log.endswith(' cause="gone"'), log)
     loader.close()
+
+
+def test_flash_write_eio():
+    """The erase of block 30 fails with EIO on the device's side: the write
+    fails with the system's code and text, in the JSON outcome and the log.
+    usbhid's quirk makes hid core send output reports as SET_REPORT requests
+    that the device answers (uhid otherwise takes a write before the device
+    sees it); it is loaded for this test alone."""
+    subprocess.run(["insmod", "/tmp/modules/usbhid.ko", "quirks=0x%s:0x%s:0x40000" % (VID, PID)], check=True)
+    try:
+        loader = Loader()
+        loader.create("c")
+        loader.send("eio c 30")
+        run = flash("--json")
+        code = run.end(60)
+        out = run.text()
+        check(code == 1, "exit %s: %s" % (code, out))
+        loader.wait(r"^c failed with EIO")
+        outcome = [json.loads(line) for line in out.splitlines() if line.startswith("{") and '"outcome"' in line]
+        check(len(outcome) == 1, out)
+        eio = "I/O error %d (%s)" % (errno.EIO, os.strerror(errno.EIO))
+        check(outcome[0]["step"] == "erase" and outcome[0]["block"] == 30, out)
+        check(outcome[0]["cause"] == eio, out)
+        log = open(os.path.join(ARGS.work, "update.log")).read().splitlines()[-1]
+        check(log.endswith(' cause="%s"' % eio), log)
+        loader.close()
+    finally:
+        subprocess.run(["rmmod", "usbhid"], check=False)
 
 
 def test_flash_wait_plug():
@@ -522,6 +553,7 @@ def test_window_burst():
 TESTS = [
     test_flash_update,
     test_flash_pull_mid_update,
+    test_flash_write_eio,
     test_window_update,
     test_window_pull_mid_update,
     test_window_without_udevd,
