@@ -5,7 +5,6 @@
 #include <climits>
 
 #include "device/hid_report_hidapi.h"
-#include "device/transfer_errno.h"
 
 namespace wzk {
 
@@ -30,9 +29,7 @@ bool HidapiHidPort::GetAttributes(std::uint16_t& vendorId, std::uint16_t& produc
 TransferResult HidapiHidPort::Write(const Report& report) {
   errno = 0;
   const int written = hid_write(m_device, report.data(), report.size());
-  if (written < 0) return TransferFromErrno(errno);
-  if (static_cast<std::size_t>(written) < report.size()) return TransferResult::Of(TransferStatus::SHORT, written);
-  return TransferResult::Ok();
+  return HidapiWriteResult(written, errno);
 }
 
 TransferResult HidapiHidPort::Read(Report& report, std::chrono::milliseconds limit) {
@@ -43,10 +40,7 @@ TransferResult HidapiHidPort::Read(Report& report, std::chrono::milliseconds lim
   // disconnected", a hung-up node seen by poll, leaves it as it was.
   errno = 0;
   const int result = hid_read_timeout(m_device, raw.data(), raw.size(), ms);
-  if (result < 0) return errno == 0 ? TransferResult::Of(TransferStatus::GONE) : TransferFromErrno(errno);
-  if (result == 0) return TransferResult::Of(TransferStatus::TIMED_OUT);
-  if (!ReportFromHidapiRead(result, raw, report)) return TransferResult::Of(TransferStatus::SHORT, result + 1);
-  return TransferResult::Ok();
+  return HidapiReadResult(result, errno, raw, report);
 }
 
 }  // namespace wzk

@@ -47,12 +47,16 @@ std::string SystemText(DWORD error) {
 }
 
 // ERROR_DEVICE_NOT_CONNECTED is what a handle of a pulled HID device fails
-// with; ERROR_ACCESS_DENIED and ERROR_GEN_FAILURE (a stalled request) are the
-// device or the system turning the report down.
+// with (a pipe's ERROR_PIPE_NOT_CONNECTED and ERROR_BROKEN_PIPE say the same
+// of a handle whose other end has gone); ERROR_ACCESS_DENIED and
+// ERROR_GEN_FAILURE (a stalled request) are the device or the system turning
+// the report down.
 TransferResult FromLastError(DWORD error) {
   TransferStatus status = TransferStatus::IO_ERROR;
   switch (error) {
     case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_BROKEN_PIPE:
     case ERROR_DEV_NOT_EXIST:
     case ERROR_FILE_NOT_FOUND:
     case ERROR_INVALID_HANDLE: status = TransferStatus::GONE; break;
@@ -88,16 +92,20 @@ TransferResult Transfer(HANDLE handle, Direction direction, Report& buffer, std:
   // Waits for completion; after a cancellation that is the aborted transfer
   // (a timeout), or one that completed just before it (its bytes count).
   DWORD count = 0;
-  if (!GetOverlappedResult(handle, &overlapped, &count, TRUE)) {
-    const DWORD error = GetLastError();
+  const bool completed = GetOverlappedResult(handle, &overlapped, &count, TRUE) != 0;
+  return CompletedTransfer(completed, count, completed ? 0 : GetLastError(), cancelled);
+}
+
+}  // namespace
+
+TransferResult CompletedTransfer(bool completed, unsigned long count, unsigned long error, bool cancelled) {
+  if (!completed) {
     if (cancelled && error == ERROR_OPERATION_ABORTED) return TransferResult::Of(TransferStatus::TIMED_OUT);
     return FromLastError(error);
   }
   if (count != REPORT_SIZE) return TransferResult::Of(TransferStatus::SHORT, static_cast<long>(count));
   return TransferResult::Ok();
 }
-
-}  // namespace
 
 std::unique_ptr<WindowsHidPort> WindowsHidPort::Open(const std::string& path,
                                                      std::chrono::milliseconds writeLimit) {

@@ -18,6 +18,11 @@ namespace wzk {
 // reads as a removed controller, instead of hanging the caller for good.
 inline constexpr std::chrono::milliseconds WRITE_LIMIT{1500};
 
+// What an overlapped transfer's end says: GetOverlappedResult's yes or no,
+// the bytes it moved, GetLastError() after a no, and whether the port
+// cancelled it at its limit. A whole report is DONE, fewer bytes SHORT.
+TransferResult CompletedTransfer(bool completed, unsigned long count, unsigned long error, bool cancelled);
+
 class WindowsHidPort : public HidPort {
  public:
   // Opens a path for shared reading and writing; nullptr when that fails.

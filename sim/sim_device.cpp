@@ -61,6 +61,7 @@ void SimDevice::SetPlugged(bool plugged) {
     ++m_generation;  // every handle opened before is dead from now on
   }
   m_plugged = plugged;
+  m_replyQueued.notify_all();  // a read waiting for a report finds the device gone
 }
 
 void SimDevice::Receive(const Report&) {}
@@ -68,6 +69,13 @@ void SimDevice::Receive(const Report&) {}
 void SimDevice::QueueReply(const Report& reply) {
   const auto now = std::chrono::steady_clock::now();
   m_replies.push_back({reply, now, m_replies.empty() ? now : std::max(now, m_replies.back().due)});
+  m_replyQueued.notify_all();
+}
+
+void SimDevice::AwaitReport(std::unique_lock<std::mutex>& lock, std::uint64_t generation,
+                            std::chrono::steady_clock::time_point until) {
+  m_replyQueued.wait_until(lock, until,
+                           [&] { return !m_replies.empty() || !m_plugged || generation != m_generation; });
 }
 
 void SimDevice::NoteMisuse(std::string what) { m_misuse.push_back(std::move(what)); }
@@ -168,7 +176,12 @@ TransferResult SimDevice::Read(std::uint64_t generation, Report& report, std::ch
       plugged = true;
       ++m_planReads;
       CheckThread();
-      if (m_replies.empty()) {
+      // With no request waiting, only a report the device sends by itself can come.
+      if (m_replies.empty()) AwaitReport(lock, generation, until);
+      if (!m_plugged || generation != m_generation) {
+        plugged = false;  // pulled out while it waited: fails at once
+        until = std::chrono::steady_clock::now();
+      } else if (m_replies.empty()) {
         NoteMisuse("a reply was read that nothing asked for");
       } else if (m_faults.timeoutReads.count(m_planReads) != 0) {
         m_replies.pop_front();  // lost on the way
@@ -229,7 +242,10 @@ TransferResult SimDevice::Drop(std::uint64_t generation, Report& report, std::ch
     if (m_plugged && generation == m_generation) {
       plugged = true;
       until = start + limit;
-      if (!m_replies.empty() && m_replies.front().due <= until) {
+      if (m_replies.empty()) AwaitReport(lock, generation, until);
+      plugged = m_plugged && generation == m_generation;
+      if (!plugged) until = std::chrono::steady_clock::now();
+      if (plugged && !m_replies.empty() && m_replies.front().due <= until) {
         until = std::max(m_replies.front().due, start);
         report = m_replies.front().report;
         if (m_recording) m_transfers.push_back({Transfer::DROP, report, true, std::this_thread::get_id()});

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -101,6 +102,10 @@ class SimDevice {
   void CheckThread();
   void CountTransfer();
   TransferResult Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit);
+  // With the lock held: waits until a report is queued, the port's device
+  // has gone, or `until`.
+  void AwaitReport(std::unique_lock<std::mutex>& lock, std::uint64_t generation,
+                   std::chrono::steady_clock::time_point until);
 
   const std::string m_path;
   const std::uint16_t m_vendorId;
@@ -113,6 +118,7 @@ class SimDevice {
   std::atomic<int> m_inCall{0};
 
   mutable std::mutex m_mutex;
+  std::condition_variable m_replyQueued;  // a reply queued, or the device unplugged
   std::chrono::microseconds m_latency{0};
   // A read failed and no write or empty read followed: reads are the host
   // dropping late replies; how many it has dropped so far.
