@@ -308,6 +308,15 @@ def test_flash_write_eio():
         subprocess.run(["rmmod", "usbhid"], check=False)
 
 
+def test_port_contract():
+    """The contract every port keeps, on hidapi's port over a uhid device's hidraw node."""
+    run = Program("uhid_port_contract", [program("tests/kernel/uhid_port_contract")], stamped=False)
+    code = run.end(120)
+    out = run.text()
+    passed = re.search(r"\[  PASSED  \] (\d+) test", out)
+    check(code == 0 and passed and int(passed.group(1)) > 0, out)
+
+
 def test_flash_wait_plug():
     """--wait takes a controller plugged in while it searches, and updates it."""
     loader = Loader()
@@ -554,6 +563,7 @@ TESTS = [
     test_flash_update,
     test_flash_pull_mid_update,
     test_flash_write_eio,
+    test_port_contract,
     test_window_update,
     test_window_pull_mid_update,
     test_window_without_udevd,
