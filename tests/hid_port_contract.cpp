@@ -134,7 +134,7 @@ TEST_P(HidPortContract, TheLinkDropsLateRepliesAndReadsTheNext) {
 // reads as ever.
 TEST_P(HidPortContract, AShortReportFailsAsShort) {
   if (!Rig().SendsShortReports()) GTEST_SKIP() << GetParam().name << " sends whole reports only";
-  for (const std::size_t length : {std::size_t{1}, std::size_t{10}, REPORT_SIZE - 2}) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{10}, REPORT_SIZE - 2}) {
     SCOPED_TRACE(length);
     Rig().Send(Numbered(0x5A), length);
     const Report previous = Numbered(0x66);
