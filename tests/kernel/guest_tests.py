@@ -507,6 +507,10 @@ def test_window_foreign_events():
     wait_broadcasts(loader, "remove", FOREIGN_IDS, 3, mark)
     loader.create("c")
     window.wait(Window.READY)
+    # Identification ends with the whole-area checksum request; uhid takes a
+    # write before the device side reads it, so on a busy host the window can
+    # show the version before this log has the request.
+    loader.wait(r"^c request checksum count=56")
     identified = len(loader.matching(r"^c request (version|checksum)"))
     mark = loader.mark()
     for i in range(3, 6):  # while holding
