@@ -38,7 +38,8 @@ Json OutcomeEvent(const std::string& path, const UpdateOutcome& outcome, std::ch
           {"checksum", checksum},
           {"seconds", took.count()},
           {"exitCode", exitCode},
-          {"recovery", RecoveryText(outcome)}};
+          {"recovery", RecoveryText(outcome)},
+          {"cause", outcome.cause.Done() ? Json(nullptr) : Json(CauseText(outcome.cause))}};
 }
 
 Json CurrentEvent(const std::string& path, std::uint32_t version) {
@@ -48,7 +49,7 @@ Json CurrentEvent(const std::string& path, std::uint32_t version) {
           {"versionAfter", nullptr}, {"newVersionReported", false},
           {"block", 0},          {"blocks", BLOCK_COUNT},
           {"seconds", 0.0},      {"exitCode", EXIT_VERIFIED},
-          {"recovery", ""}};
+          {"recovery", ""},      {"cause", nullptr}};
 }
 
 Json SummaryEvent(const BenchCounts& counts) {
