@@ -26,7 +26,6 @@ using wzk::BLOCK_SIZE;
 
 constexpr std::uint32_t STANDIN_VERSION = 0x0223;
 constexpr std::uint32_t TABLE_TOTAL = 0x0035C446;
-constexpr std::uint32_t MAX_BLOCK_SUM = BLOCK_SIZE * 255;
 
 // Rows that must read as the real image's do; the others are free.
 struct Row { std::uint32_t block, checksum; };

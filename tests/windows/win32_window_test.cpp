@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "resource_ids.h"
+#include "app/update/shutdown_gate_windows.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 #include "support/window_test_timings.h"
@@ -259,7 +260,8 @@ class GuardCalls {
 class Win32WindowTest : public ::testing::Test {
  protected:
   ShutdownBlock shutdownBlock{{&GuardCalls::CreateReason, &GuardCalls::DestroyReason}};
-  win32::Win32Platform platform{GetModuleHandleA(nullptr), &shutdownBlock};
+  ShutdownGate endSession{shutdownBlock};
+  win32::Win32Platform platform{GetModuleHandleA(nullptr), &endSession};
   RunGuard* runGuard = nullptr;  // given to the application, if a test sets one
   SimBus sim;
   FastReads fastReads{sim};
