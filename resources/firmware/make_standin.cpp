@@ -29,6 +29,7 @@ using wzk::BLOCK_SIZE;
 // everything the model's entry knows of the real one (device/models.json).
 constexpr std::uint32_t STANDIN_VERSION = wzk::MODEL.fileVersion;
 constexpr std::uint32_t TABLE_TOTAL = wzk::KNOWN_CHECKSUM_TOTAL;
+constexpr std::uint32_t MAX_BLOCK_SUM = BLOCK_SIZE * 255;
 static_assert(wzk::sim::VERSION_STAMP_OFFSET + 4 <= wzk::IMAGE_SIZE, "the version stamp lies in the image");
 
 struct Random {  // xorshift64: small, and the same everywhere
