@@ -39,8 +39,9 @@ for stage in "${all[@]}"; do
       cmake --workflow --preset "${stage}"
       ;;
     reproducible)
-      # The release built twice, in two folders, at two times, with another
-      # umask, time zone and locale: the Windows executables, the .deb of a build given a firmware folder and the web
+      # The release built twice, from two clones made at different times, with
+      # what reprotest varies and more (see the script): the Windows
+      # executables, the .deb of a build given a firmware folder and the web
       # site's files must be the same byte for byte. The stand-in folder would
       # be known for what it is and left out of the package, so the folder
       # given is a blank image with the checksum table the real firmware must
@@ -60,12 +61,16 @@ for stage in "${all[@]}"; do
 
       # The check itself fails when a build differs: the Windows executables
       # built again with the link's time in their headers, the site's pages
-      # linked with other options, each against the first build.
+      # linked with other options, and the .deb built again from a tree whose
+      # embedded icon has another modification time, with Qt's resource data
+      # in the format that records it, each against the first build.
       echo "=== reproducible: a time stamp let into one build"
       tests/check_reproducible_fails.sh build/reproducible/a-release windows
       echo "=== reproducible: the site's pages linked with other options in one build"
       tests/check_reproducible_fails.sh build/reproducible/a-release site
-      rm -rf build/reproducible
+      echo "=== reproducible: one embedded file's time, let into one build"
+      tests/check_reproducible_fails.sh build/reproducible/a-release file-time
+      scripts/check-reproducible.sh --remove
       ;;
     fuzz)
       # The whole fuzz preset first (its tools as well as its targets), so that
