@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "i18n/tr.h"
 #include "app/flash/flash_context.h"
 #include "cli/flash_command.h"
 #include "system/console_break_windows.h"
@@ -13,6 +14,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   // --all redraws its lines in place with the terminal's escape sequences.
   if (HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE); console != INVALID_HANDLE_VALUE) {
     DWORD mode = 0;

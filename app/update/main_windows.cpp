@@ -2,6 +2,7 @@
 // library, the windows on Win32.
 #include <windows.h>
 
+#include "i18n/tr.h"
 #include "device/hid_bus_windows.h"
 #include "system/execution_state_windows.h"
 #include "system/shutdown_block_windows.h"
@@ -13,6 +14,7 @@
 #include "update/run_guard.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   wzk::WindowsHidBus bus;
   // A window program has no console to say it on: a log that cannot be written is skipped.
   wzk::FileRunLog runLog(wzk::DefaultRunLogPath(), {}, &wzk::LogFileName);
