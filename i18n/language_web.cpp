@@ -1,36 +1,22 @@
-// The page: the browser's languages, best first (navigator.languages, which
-// a worker sees as well as the page).
+// The page: page.js chooses the language from navigator.languages before the
+// program starts, for its own texts and ours alike, and says which on the
+// page's <html lang>; the program reads it from there.
 #include <emscripten.h>
 
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "i18n/tr.h"
 #include "i18n/tr_table.h"
 
 namespace wzk {
-namespace {
-
-// The list joined by commas, in memory the caller frees.
-EM_JS(char*, wzk_browser_languages, (), {
-  var list = (navigator.languages && navigator.languages.length) ? navigator.languages : [navigator.language || ""];
-  return stringToNewUTF8(Array.prototype.join.call(list, ","));
-});
-
-}  // namespace
 
 void ChooseLanguage() {
-  char* joined = wzk_browser_languages();
-  std::vector<std::string> preferred;
-  std::string all = joined ? joined : "";
-  std::free(joined);
-  for (std::size_t start = 0; start <= all.size();) {
-    const std::size_t comma = std::min(all.find(',', start), all.size());
-    if (comma > start) preferred.push_back(all.substr(start, comma - start));
-    start = comma + 1;
-  }
-  UseCatalog(MatchLanguage(preferred, CatalogNames()));
+  char lang[32] = {};
+  MAIN_THREAD_EM_ASM({ stringToUTF8(document.documentElement.lang || '', $0, $1); }, lang, sizeof lang);
+  std::string name = lang;
+  for (char& c : name)
+    if (c == '-') c = '_';  // "pt-BR" names the catalog pt_BR
+  UseCatalog(name == "en" ? "" : name);
 }
 
 }  // namespace wzk

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """Writes the catalogs compiled into the builds without libintl (Windows, the
 page) from the .mo files that msgfmt made of the .po files, so that every
-build reads what msgfmt checked. Usage: make_tables.py OUTPUT.cpp NAME=FILE.mo...
+build reads what msgfmt checked.
+  make_tables.py OUTPUT.cpp NAME=FILE.mo...
+  make_tables.py --js OUTPUT.js TEMPLATE.pot PREFIXES NAME=FILE.mo...
+The second writes the page script's own texts only: those the template finds
+in files whose paths begin with one of PREFIXES (comma-separated).
 """
+import json
 import re
 import struct
 import sys
@@ -48,7 +53,51 @@ def literal(data):
     return out + '"'
 
 
+def page_texts(template, prefixes):
+    """The msgids whose references include a file under one of prefixes."""
+    wanted, refs, msgid, key = set(), [], None, None
+    for line in open(template, encoding='utf-8'):
+        line = line.rstrip('\n')
+        if line.startswith('#:'):
+            refs += line[2:].split()
+        elif line.startswith('msgid '):
+            msgid, key = line[7:-1], 'msgid'
+        elif line.startswith('"') and key == 'msgid':
+            msgid += line[1:-1]
+        elif line.startswith('msgstr') or line.startswith('msgid_plural'):
+            if key == 'msgid' and any(r.startswith(p) for r in refs for p in prefixes):
+                wanted.add(json.loads('"' + msgid + '"'))
+            refs, key = [], None
+    return wanted
+
+
+def write_if_changed(output, text):
+    try:
+        if open(output, encoding='utf-8').read() == text:
+            return
+    except OSError:
+        pass
+    open(output, 'w', encoding='utf-8').write(text)
+
+
+def main_js():
+    output, template, prefixes = sys.argv[2], sys.argv[3], sys.argv[4].split(',')
+    wanted = page_texts(template, prefixes)
+    catalogs = {}
+    for argument in sys.argv[5:]:
+        name, path = argument.split('=', 1)
+        entries = read_mo(path)
+        catalogs[name] = {k.decode('utf-8'): v.decode('utf-8') for k, v in sorted(entries.items())
+                          if k and k.decode('utf-8') in wanted}
+    text = ('// Made by i18n/make_tables.py from the .mo files; not to be edited.\n'
+            '// The page\'s own texts in each language, by their English text.\n'
+            'var WZK_CATALOGS = ' + json.dumps(catalogs, ensure_ascii=False, sort_keys=True, indent=1) + ';\n')
+    write_if_changed(output, text)
+
+
 def main():
+    if sys.argv[1] == '--js':
+        return main_js()
     output = sys.argv[1]
     catalogs = []
     for argument in sys.argv[2:]:
@@ -85,13 +134,7 @@ def main():
     lines.append('const std::size_t CATALOG_COUNT = %d;' % len(catalogs))
     lines.append('')
     lines.append('}  // namespace wzk::catalogs')
-    text = '\n'.join(lines) + '\n'
-    try:
-        if open(output, encoding='utf-8').read() == text:
-            return
-    except OSError:
-        pass
-    open(output, 'w', encoding='utf-8').write(text)
+    write_if_changed(output, '\n'.join(lines) + '\n')
 
 
 main()

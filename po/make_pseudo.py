@@ -40,7 +40,11 @@ def pseudo_line(line):
 
 
 def pseudo(text):
-    return '[' + '\n'.join(pseudo_line(line) for line in text.split('\n')) + ']'
+    # A text that begins or ends with a line break keeps it outside the brackets.
+    body = text.strip('\n')
+    head = text[:len(text) - len(text.lstrip('\n'))]
+    tail = text[len(text.rstrip('\n')):] if body else ''
+    return head + '[' + '\n'.join(pseudo_line(line) for line in body.split('\n')) + ']' + tail
 
 
 def entries(path):
@@ -66,7 +70,8 @@ def entries(path):
 
 def main():
     template, output = sys.argv[1], sys.argv[2]
-    out = ['msgid ""', 'msgstr ""', '"Project-Id-Version: wzk6804-update\\n"', '"Language: en@pseudo\\n"',
+    out = ['msgid ""', 'msgstr ""', '"Project-Id-Version: wzk6804-update\\n"', '"PO-Revision-Date: 2026-01-01 00:00+0000\\n"', '"Last-Translator: make_pseudo.py\\n"',
+           '"Language-Team: none\\n"', '"Language: en@pseudo\\n"',
            '"MIME-Version: 1.0\\n"', '"Content-Type: text/plain; charset=UTF-8\\n"',
            '"Content-Transfer-Encoding: 8bit\\n"', '"Plural-Forms: nplurals=2; plural=(n != 1);\\n"', '']
     for entry in entries(template):

@@ -12,13 +12,14 @@
 
 #include "sim/demo_timings.h"
 #include "sim/sim_bus.h"
+#include "i18n/tr.h"
 #include "sim/sim_loader.h"
 
 namespace wzk::demo {
 
 inline constexpr std::uint32_t DEMO_VERSION = 0x0221;  // V2.21
 // The line the demo's window shows under its controls, so that nobody takes it for the real thing.
-inline constexpr const char* DEMO_NOTICE = "Demo: the controller is simulated; no hardware is touched.";
+inline constexpr const char* DEMO_NOTICE = N_("Demo: the controller is simulated; no hardware is touched.");
 
 class DemoController {
  public:

@@ -47,12 +47,9 @@ using Translate = const char* (*)(const char*);
 const char* English(const char* text) { return text; }
 
 std::string Success(Translate tr, std::uint32_t checksumTotal, std::uint32_t release) {
-  // The formats' directives are checked against the English ones by msgfmt --check.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  // A translated format's directives are checked against the English one by msgfmt --check.
   return Printf(tr(MessageOf(UpdateStep::VERIFIED).text), static_cast<unsigned>(checksumTotal),
                 static_cast<unsigned>(release));
-#pragma GCC diagnostic pop
 }
 
 std::string Recovery(Translate tr, const UpdateOutcome& outcome) {
@@ -61,13 +58,10 @@ std::string Recovery(Translate tr, const UpdateOutcome& outcome) {
     return tr(N_("The controller did not report its new version, but every block was written and verified."));
   }
   if (!outcome.FlashTouched()) return tr(N_("Nothing was written: the controller's firmware is as it was."));
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   return Printf(tr(N_("The controller's firmware is now incomplete: the update ended after %u of the %u blocks. "
                       "A complete update finishes it: keep the controller plugged in (or plug it in again) and "
                       "update again.")),
                 outcome.blockReached, static_cast<unsigned>(BLOCK_COUNT));
-#pragma GCC diagnostic pop
 }
 
 std::string Outcome(Translate tr, const UpdateOutcome& outcome) {

@@ -186,7 +186,7 @@ void QtDialogWindow::EndWaitCursor() {
 void QtDialogWindow::ShowMessage(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::NoIcon, FromNarrow(caption), FromNarrow(text), QMessageBox::Ok, m_widget);
   box.setTextFormat(Qt::PlainText);
-  box.button(QMessageBox::Ok)->setText(QString::fromUtf8(Tr(N_("OK"))));
+  box.button(QMessageBox::Ok)->setText(QString::fromUtf8(Tr("OK")));
   box.exec();  // its loop keeps serving posted changes
 }
 
