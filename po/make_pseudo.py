@@ -22,7 +22,9 @@ def quote(text):
     return '"' + text.replace('\\', '\\\\').replace('"', '\\"').replace('\n', '\\n').replace('\t', '\\t') + '"'
 
 
-def pseudo_line(line):
+def pseudo_line(line, brackets):
+    """The line accented, and padded so that it is a third longer than the
+    English, the brackets counted in."""
     out, last, letters = '', 0, 0
     for match in DIRECTIVE.finditer(line):
         chunk = line[last:match.start()]
@@ -32,11 +34,12 @@ def pseudo_line(line):
     chunk = line[last:]
     out += ''.join(ACCENTS.get(c, c) for c in chunk)
     letters += len(chunk)
-    if not line:
+    pad = max(0, math.ceil(letters / 3) - brackets)
+    if not pad:
         return out
-    pad = math.ceil(letters / 3)
-    groups = [('·' * 5)] * (pad // 6) + (['·' * (pad % 6)] if pad % 6 else [])
-    return out + ' ' + ' '.join(groups) if groups else out
+    # Long padding in words of five, so that it wraps as words of a language would.
+    groups = ['·' * 5] * (pad // 6) + (['·' * (pad % 6)] if pad % 6 else [])
+    return out + ' ' + ' '.join(groups) if pad >= 6 else out + '·' * pad
 
 
 def pseudo(text):
@@ -44,7 +47,10 @@ def pseudo(text):
     body = text.strip('\n')
     head = text[:len(text) - len(text.lstrip('\n'))]
     tail = text[len(text.rstrip('\n')):] if body else ''
-    return head + '[' + '\n'.join(pseudo_line(line) for line in body.split('\n')) + ']' + tail
+    lines = body.split('\n')
+    # The brackets count as the padding of the first and the last line.
+    padded = [pseudo_line(line, (i == 0) + (i == len(lines) - 1)) for i, line in enumerate(lines)]
+    return head + '[' + '\n'.join(padded) + ']' + tail
 
 
 def entries(path):

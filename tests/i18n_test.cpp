@@ -89,11 +89,11 @@ TEST_F(Catalogs, EnglishWhereNoCatalogIsChosen) {
 TEST_F(Catalogs, ThePseudoLocaleTranslatesTheWindowAndTheMessages) {
   UsePseudoLocale();
   EXPECT_EQ(wzk::ChosenLanguage(), "en@pseudo");
-  EXPECT_STREQ(wzk::Tr("Update"), "[Üpđáţé ··]");
+  EXPECT_STREQ(wzk::Tr("Update"), "[Üpđáţé]");
   EXPECT_STREQ(wzk::Tr(""), "");
   EXPECT_STREQ(wzk::Tr("a text in no catalog"), "a text in no catalog");
   // Plural forms by the catalog's rule, printf directives kept.
-  EXPECT_STREQ(wzk::TrN("%d verified", "%d verified", 1), "[%d véŕífíéđ ···]");
+  EXPECT_STREQ(wzk::TrN("%d verified", "%d verified", 1), "[%d véŕífíéđ·]");
 }
 
 TEST_F(Catalogs, TheOwnersTextsFollowTheLanguageButTheScriptsStayEnglish) {
@@ -115,7 +115,7 @@ TEST_F(Catalogs, TheOwnersTextsFollowTheLanguageButTheScriptsStayEnglish) {
   const std::string local = wzk::LocalOutcomeText(outcome);
   EXPECT_NE(local.find("0x0035C446"), std::string::npos);
   EXPECT_NE(local.find("0x0223"), std::string::npos);
-  EXPECT_STREQ(wzk::LocalOutcomeCaption(outcome), "[ÖĶ ·]");
+  EXPECT_STREQ(wzk::LocalOutcomeCaption(outcome), "[ÖĶ]");
 }
 
 }  // namespace
