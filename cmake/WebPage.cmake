@@ -94,7 +94,7 @@ function(wzk_add_site)
   endforeach()
   add_custom_command(OUTPUT ${catalogs_js}
     COMMAND python3 ${PROJECT_SOURCE_DIR}/i18n/make_tables.py --js ${catalogs_js}
-            ${PROJECT_SOURCE_DIR}/po/wzk6804-update.pot web/,ui/web/,app/CMakeLists.txt ${table_args}
+            ${PROJECT_SOURCE_DIR}/po/wzk6804-update.pot web/,ui/web/,app/CMakeLists.txt,monitor/ ${table_args}
     DEPENDS ${PROJECT_SOURCE_DIR}/i18n/make_tables.py ${PROJECT_SOURCE_DIR}/po/wzk6804-update.pot ${WZK_MO_FILES}
     COMMENT "Making the page's catalogs"
     VERBATIM)
