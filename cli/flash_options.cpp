@@ -5,8 +5,11 @@
 #include <getopt.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "device/report.h"
 
 namespace wzk::cli {
 namespace {
@@ -161,9 +164,9 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
 }
 
 std::string FlashUsage() {
-  // TRANSLATORS: --help; keep the options and the lines within 80 columns.
-  return Tr(R"(Usage: wzk6804-flash [OPTION]...
-Rewrites the firmware of the wzk6804 USB game controller (0079:1836) with the
+  // TRANSLATORS: --help; keep the options, {MODEL} and {IDS}, and the lines within 80 columns.
+  std::string usage = Tr(R"(Usage: wzk6804-flash [OPTION]...
+Rewrites the firmware of the {MODEL} USB game controller ({IDS}) with the
 image this program carries, verifying every block.
 
   -f, --force           write over firmware newer than the carried image
@@ -204,6 +207,13 @@ Exit status:
   5  the controller's firmware is newer than the carried image (see --force;
      --all: none failed, at least one was refused)
 )");
+  // The controller as the build's model names it.
+  char ids[16];
+  std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(VENDOR_ID), static_cast<unsigned>(PRODUCT_ID));
+  // A translation that lost a placeholder shows it as it is rather than fail.
+  if (const std::size_t at = usage.find("{MODEL}"); at != std::string::npos) usage.replace(at, 7, MODEL.name);
+  if (const std::size_t at = usage.find("{IDS}"); at != std::string::npos) usage.replace(at, 5, ids);
+  return usage;
 }
 
 }  // namespace wzk::cli

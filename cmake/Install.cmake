@@ -67,8 +67,8 @@ wzk6804-update-demo: the window in front of a simulated controller. It
 touches no hardware.")
   endif()
   # The extended description; cpack puts the summary above it.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A window that watches for the wzk6804 USB HID game controller (vendor
-0x0079, product 0x1836), shows the firmware version it runs beside the
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A window that watches for the ${WZK_MODEL_NAME} USB HID game controller (vendor
+${WZK_MODEL_VENDOR_ID}, product ${WZK_MODEL_PRODUCT_ID}), shows the firmware version it runs beside the
 version of the one image the program carries, and on a click of Update
 erases, writes and verifies the controller's application firmware, block
 by block, against the checksums the controller reports.
