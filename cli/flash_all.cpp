@@ -314,8 +314,7 @@ class AllRun {
   }
 
   std::string FinalLine(const Child& c) const {
-    char took[32];
-    std::snprintf(took, sizeof took, "%.1f s", c.seconds);
+    const std::string took = Seconds(c.seconds);
     return c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " +
            (c.shownText.empty() ? c.outcomeText : c.shownText) +
            "  " + took;

@@ -65,7 +65,7 @@ for index, args in enumerate((['--demo', '--json'], ['--demo', '--json', '--all'
 
 # Texts left in English under the pseudo-locale: a word outside its brackets.
 PSEUDO = {'LANGUAGE': 'en@pseudo', 'LC_ALL': 'C.UTF-8'}
-KEPT = re.compile(r'wzk6804-flash|sim:[\w-]+|V\d\.\d\d|0x[0-9A-F]+|USB|\d+')
+KEPT = re.compile(r'[0-9a-f]{64}|image\.bin|checksums\.txt|wzk6804-flash|sim:[\w-]+|V\d\.\d\d|0x[0-9A-F]+|USB|\d+')
 
 
 def escaped(text):
@@ -82,7 +82,12 @@ def escaped(text):
 
 human = [(args, pool.submit(run, args, PSEUDO))
          for args in (['--help'], ['--bogus'], ['--demo', '--wait=1', '--path', 'sim:nothing'], ['--demo'],
-                      ['--demo', '--list'], ['--demo', '--all'], ['--list', '--repeat'])]
+                      ['--demo', '--list'], ['--demo', '--all'], ['--list', '--repeat'], ['--version'])]
+# A failed update: the simulated controller refuses the erase of block 30.
+human.append((['--demo', '(block 30 refused)'],
+              pool.submit(run, ['--demo'], dict(PSEUDO, WZK_DEMO_CONTROLLERS='0221:fail=30'))))
+human.append((['--demo', '--all', '(block 30 refused)'],
+              pool.submit(run, ['--demo', '--all'], dict(PSEUDO, WZK_DEMO_CONTROLLERS='0221:fail=30,0221'))))
 for args, english, others in compared:
     for env, other in others:
         if other.result() != english.result():
