@@ -165,6 +165,7 @@ test('every text of the window and the About box fits its control in every langu
   const catalogs = readFileSync(path.join(siteFromArgs(), 'catalogs.js'), 'utf8');
   const names = Object.keys(JSON.parse(catalogs.slice(catalogs.indexOf('{'), catalogs.lastIndexOf('}') + 1)));
   assert.ok(names.length >= 13, `the twelve catalogs and the pseudo-locale: ${names}`);
+  const cutIn = [];
   for (const name of names) {
     const context = await browser.newContext();
     // The browser's languages, as its settings would give them.
@@ -192,11 +193,12 @@ test('every text of the window and the About box fits its control in every langu
       assert.deepEqual(english, [], 'texts left in English');
       for (const line of cut) console.log(`a third longer does not fit: ${line}`);
     } else {
-      assert.deepEqual(cut, [], `${name}: texts cut`);
+      cutIn.push(...cut.map((line) => `${name}: ${line}`));
     }
     assert.deepEqual(page.errors, []);
     await context.close();
   }
+  assert.deepEqual(cutIn, [], 'texts cut');
 });
 
 test('the page is accessible: labelled read-only fields, a named bar, About from its link and from F1', async () => {
