@@ -12,7 +12,8 @@
 #   blockSize      bytes per erase/write block
 #   blockCount     blocks in the area (at most 255: a request carries the index in one byte)
 #   chunkSize      image bytes per data report: 64, what an output report carries
-#   fileVersion    the carried firmware's version ("0x0223" shows as V2.23)
+#   fileVersion    the carried firmware's version ("0x0223" shows as V2.23; at least 2,
+#                  as the demo's controller runs two releases before it)
 #   checksumRows   what is known of the checksum table that comes with the
 #                  model's firmware: {"row": "0x..."}; a folder whose table
 #                  differs in any of them belongs to some other image
@@ -88,7 +89,7 @@ function(wzk_read_model file key)
   _wzk_model_number("${json}" "${key}" blockSize 64 65536 block_size)
   _wzk_model_number("${json}" "${key}" blockCount 1 255 block_count)
   _wzk_model_number("${json}" "${key}" chunkSize 64 64 chunk_size)
-  _wzk_model_number("${json}" "${key}" fileVersion 0 0xFFFF file_version)
+  _wzk_model_number("${json}" "${key}" fileVersion 2 0xFFFF file_version)  # the demo runs two releases before it
   _wzk_model_number("${json}" "${key}" checksumTotal 0 0xFFFFFFFF total)
   math(EXPR rest "${block_size} % ${chunk_size}")
   if(NOT rest EQUAL 0)
@@ -107,13 +108,14 @@ function(wzk_read_model file key)
   endif()
   set(rows "")
   set(c_rows "")
+  math(EXPR last_row "${block_count} - 1")
   if(row_count GREATER 0)
     math(EXPR last "${row_count} - 1")
     set(indexed "")
     foreach(i RANGE ${last})
       string(JSON row MEMBER "${json}" models "${key}" checksumRows ${i})
-      if(NOT row MATCHES "^[0-9]+$" OR row GREATER_EQUAL block_count)
-        message(FATAL_ERROR "Model '${key}' in ${file}: checksumRows has row '${row}'; rows are 0 to ${block_count} - 1")
+      if(NOT row MATCHES "^(0|[1-9][0-9]*)$" OR row GREATER_EQUAL block_count)
+        message(FATAL_ERROR "Model '${key}' in ${file}: checksumRows has row '${row}'; rows are 0 to ${last_row}")
       endif()
       _wzk_model_number("${json}" "${key}" "checksumRows;${row}" 0 0xFFFFFFFF value)
       wzk_model_hex(${value} 8 value_hex)

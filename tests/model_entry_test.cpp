@@ -16,6 +16,7 @@
 #include "cli/flash_options.h"
 #include "device/identification.h"
 #include "monitor/device_monitor.h"
+#include "sim/demo_controller.h"
 #include "sim/loader_cipher.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
@@ -129,6 +130,12 @@ TEST(ModelEntry, MonitorShowsTheModelsName) {
   monitor.join();
   EXPECT_TRUE(shown) << "the Device field never showed " << MODEL.name;
   EXPECT_STREQ(DEVICE_NAME, MODEL.name);
+}
+
+TEST(ModelEntry, TheDemosControllerRunsOlderFirmwareThanTheCarriedOne) {
+  // So that the demo's click updates it without Shift, whatever the model.
+  EXPECT_LT(demo::DEMO_VERSION, FILE_VERSION);
+  EXPECT_GT(demo::DEMO_VERSION, 0u);  // 0 is what a loader reports with no firmware at all
 }
 
 TEST(ModelEntry, HelpNamesTheModel) {
