@@ -39,7 +39,7 @@ xgettext "${common[@]}" -o "$tmp/metainfo.pot" resources/linux/io.github.wzk6804
 } > "$tmp/pages.pot"
 parts=()
 for part in cpp js pages desktop metainfo; do [ -s "$tmp/$part.pot" ] && parts+=("$tmp/$part.pot"); done
-msgcat --use-first --no-wrap --sort-output -o "$tmp/all.pot" "${parts[@]}"
+msgcat --use-first --no-wrap --sort-output --add-location=file -o "$tmp/all.pot" "${parts[@]}"
 # No creation date: the template changes only when a text does.
 sed -e '/^"POT-Creation-Date:/d' -e 's/^"Content-Type: text\/plain; charset=CHARSET\\n"/"Content-Type: text\/plain; charset=UTF-8\\n"/' \
   "$tmp/all.pot" > "$pot"
@@ -48,7 +48,7 @@ while read -r lang; do
   case $lang in ''|'#'*) continue ;; esac
   po=po/$lang.po
   if [ -f "$po" ]; then
-    msgmerge --quiet --update --backup=none --no-wrap --sort-output "$po" "$pot"
+    msgmerge --quiet --update --backup=none --no-wrap --sort-output --add-location=file "$po" "$pot"
   else
     msginit --no-translator --no-wrap --locale="$lang.UTF-8" --input="$pot" --output-file="$po"
     # msginit knows no plural rule for Chinese: it has one form.
