@@ -52,7 +52,7 @@ std::string Success(Translate tr, std::uint32_t checksumTotal, std::uint32_t rel
                 static_cast<unsigned>(release));
 }
 
-std::string Recovery(Translate tr, const UpdateOutcome& outcome) {
+std::string RecoveryText(Translate tr, const UpdateOutcome& outcome) {
   if (outcome.Verified()) {
     if (outcome.newVersionReported) return "";
     return tr(N_("The controller did not report its new version, but every block was written and verified."));
@@ -74,9 +74,9 @@ std::string Outcome(Translate tr, const UpdateOutcome& outcome) {
 std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release) {
   return Success(English, checksumTotal, release);
 }
-std::string RecoveryText(const UpdateOutcome& outcome) { return Recovery(English, outcome); }
+std::string RecoveryText(const UpdateOutcome& outcome) { return RecoveryText(English, outcome); }
 std::string OutcomeText(const UpdateOutcome& outcome) { return Outcome(English, outcome); }
-std::string LocalRecoveryText(const UpdateOutcome& outcome) { return Recovery(Tr, outcome); }
+std::string LocalRecoveryText(const UpdateOutcome& outcome) { return RecoveryText(Tr, outcome); }
 std::string LocalOutcomeText(const UpdateOutcome& outcome) { return Outcome(Tr, outcome); }
 const char* LocalOutcomeCaption(const UpdateOutcome& outcome) { return Tr(OutcomeCaption(outcome)); }
 
