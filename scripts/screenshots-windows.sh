@@ -38,6 +38,16 @@ events=$(mktemp)
 cleanup() { "$env_script" stop "$state" || true; rm -f "$events"; }
 trap cleanup EXIT
 "$env_script" start "$state"
+if [ -n "$lang" ]; then
+  # Windows links the captions' and message boxes' fonts to its fonts for
+  # Japanese, Korean and Chinese; a Wine prefix is told so here, with the
+  # system's Noto CJK (fonts-noto-cjk).
+  for face in Tahoma "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2"; do
+    WINEPREFIX="$state/prefix" WINEDEBUG=-all wine reg add \
+      'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" /t REG_MULTI_SZ \
+      /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1 || true
+  done
+fi
 export DISPLAY=":$(cat "$state/display")" XAUTHORITY="$state/Xauthority"
 
 # The X window of the top-level window captioned $1, or nothing.
