@@ -76,6 +76,43 @@ QString Field(int id) {
   return edit ? edit->text() : QStringLiteral("<none>");
 }
 QPushButton* UpdateButton() { return ControlOf<QPushButton>(Main(), ID_UPDATE_BUTTON); }
+
+// Every control of the main template with an ID, and every group box, sits
+// where its dialog units put it on the window's font; the window is the
+// template's width (and height, unless a notice under the controls made it
+// taller).
+void ExpectPlacedAsTheTemplateSays(QWidget* m, bool taller = false) {
+  const DialogTemplate& t = MainDialogTemplate();
+  const auto units = qt::DialogUnits::ForFont(m->font());
+  const QSize size = units.ToPixels(t.width, t.height);
+  EXPECT_EQ(m->width(), size.width());
+  if (taller) {
+    EXPECT_GT(m->height(), size.height());
+  } else {
+    EXPECT_EQ(m->height(), size.height());
+  }
+  int placed = 0;
+  for (const ControlTemplate& c : t.controls) {
+    QWidget* control = nullptr;
+    if (c.id != ID_NONE) {
+      control = ControlOf<QWidget>(m, c.id);
+    } else if (c.kind == ControlKind::GROUP_BOX) {
+      for (auto* box : m->findChildren<QGroupBox*>())
+        if (box->title() == QString::fromUtf8(c.text)) control = box;
+    } else {
+      continue;  // the labels and the icon carry no name to find them by
+    }
+    ASSERT_NE(control, nullptr) << "control " << c.id << " \"" << c.text << "\"";
+    const QRect expected = units.ToPixels(c.x, c.y, c.width, c.height);
+    EXPECT_EQ(control->geometry(), expected)
+        << "control " << c.id << " \"" << c.text << "\" at " << control->geometry().x() << ","
+        << control->geometry().y() << " " << control->geometry().width() << "x" << control->geometry().height()
+        << ", the template's " << expected.x() << "," << expected.y() << " " << expected.width() << "x"
+        << expected.height();
+    ++placed;
+  }
+  EXPECT_GE(placed, 8) << "the fields, the button, the bar and the boxes";
+}
 QProgressBar* Bar() { return ControlOf<QProgressBar>(Main(), ID_PROGRESS_BAR); }
 bool Identified() { return Field(ID_DEVICE_FIELD) == "wzk6804" && UpdateButton()->isEnabled(); }
 
@@ -200,11 +237,9 @@ TEST_F(QtWindowTest, StartsEmptyWithTheCarriedVersionInATemplateSizedWindow) {
               Qt::AlignHCenter);
     EXPECT_EQ(ControlOf<QLineEdit>(m, ID_DEVICE_FIELD)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_FALSE(m->windowIcon().isNull());
-    // The template's 215 x 184 dialog units, measured on the font in use.
-    const auto units = qt::DialogUnits::ForFont(m->font());
-    EXPECT_EQ(m->size(), units.ToPixels(215, 184));
+    // The template's size and places, in dialog units measured on the font in use.
+    ExpectPlacedAsTheTemplateSays(m);
     EXPECT_EQ(m->minimumSize(), m->maximumSize()) << "fixed size";
-    EXPECT_EQ(UpdateButton()->geometry(), units.ToPixels(76, 157, 60, 16));
     QStringList boxes;
     for (auto* box : m->findChildren<QGroupBox*>()) boxes << box->title();
     EXPECT_EQ(boxes.size(), 3);
@@ -222,7 +257,7 @@ TEST_F(QtWindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
   script.Do("look", [&] {
     QWidget* m = Main();
     const auto units = qt::DialogUnits::ForFont(m->font());
-    const QSize templateSize = units.ToPixels(215, 184);
+    const QSize templateSize = units.ToPixels(MainDialogTemplate().width, MainDialogTemplate().height);
     auto* line = m->findChild<QLabel*>(QStringLiteral("fixed-notice"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isVisible());
@@ -232,8 +267,7 @@ TEST_F(QtWindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
     EXPECT_GE(line->height(), 2 * line->fontMetrics().height()) << "wrapped, all of it shown";
     EXPECT_EQ(m->width(), templateSize.width());
     EXPECT_GE(m->height(), line->geometry().bottom()) << "the window grew to hold it";
-    EXPECT_EQ(UpdateButton()->geometry(), units.ToPixels(76, 157, 60, 16)) << "controls keep their places";
-    EXPECT_EQ(Bar()->geometry(), units.ToPixels(9, 136, 197, 15));
+    ExpectPlacedAsTheTemplateSays(m, true);  // the controls keep their places
     EXPECT_EQ(m->minimumSize(), m->maximumSize()) << "still a fixed size";
   });
   EXPECT_TRUE(RunApp(script));

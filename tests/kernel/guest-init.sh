@@ -28,7 +28,8 @@ mkdir -p $h/dev/shm $h/dev/pts
 mount -t tmpfs shm $h/dev/shm
 mount -t tmpfs run $h/run
 mount -t tmpfs tmp $h/tmp
-mkdir -p $h/tmp/results $h/tmp/work $h/tmp/home
+mkdir -p $h/tmp/results $h/tmp/work $h/tmp/home $h/tmp/modules
+cp /modules/later/* $h/tmp/modules/
 mount -t 9p -o trans=virtio,version=9p2000.L results $h/tmp/results || { echo "guest: no results share"; exit; }
 
 # The job: source=, programs=, only= (written by run-guest.sh).

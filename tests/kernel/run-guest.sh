@@ -54,7 +54,8 @@ package="$(apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends
 [ -n "$package" ] || { echo "run-guest.sh: apt does not name the kernel of linux-image-amd64 (apt-get update?)" >&2; exit 1; }
 release="${package#linux-image-}"
 kernel_root="$kernel_cache/$release"
-if [ ! -f "$kernel_root/done" ]; then
+# done-2: the usb folders came later; an older cache is fetched again.
+if [ ! -f "$kernel_root/done-2" ]; then
   echo "run-guest.sh: fetching $package (once; kept in $kernel_cache)"
   rm -rf "$kernel_cache"
   mkdir -p "$kernel_root"
@@ -66,9 +67,10 @@ if [ ! -f "$kernel_root/done" ]; then
     "./boot/vmlinuz-$release" "./lib/modules/$release/kernel/drivers/hid/*" \
     "./lib/modules/$release/kernel/drivers/virtio/*" "./lib/modules/$release/kernel/net/9p/*" \
     "./lib/modules/$release/kernel/fs/9p/*" "./lib/modules/$release/kernel/fs/netfs/*" \
-    "./lib/modules/$release/kernel/fs/fscache/*"
+    "./lib/modules/$release/kernel/fs/fscache/*" "./lib/modules/$release/kernel/drivers/usb/core/*" \
+    "./lib/modules/$release/kernel/drivers/usb/common/*"
   rm -f "$deb"
-  touch "$kernel_root/done"
+  touch "$kernel_root/done-2"
 fi
 modules="$kernel_root/lib/modules/$release/kernel"
 
@@ -94,8 +96,12 @@ add_module() {
   cp "$file" "$initramfs/modules/"
   order+=("$(basename "$file")")
 }
-for m in virtio_pci 9pnet_virtio 9p uhid hid_generic; do add_module "$m"; done
+for m in virtio_pci 9pnet_virtio 9p uhid hid_generic usbcore; do add_module "$m"; done
 printf '%s\n' "${order[@]}" >"$initramfs/modules/order"
+# usbhid is loaded by the test that needs its quirks (a write that fails),
+# from the guest's /tmp/modules, and removed after it.
+mkdir -p "$initramfs/modules/later"
+cp "$(find "$modules" -name usbhid.ko | head -n1)" "$initramfs/modules/later/"
 (cd "$initramfs" && find . | /bin/busybox cpio -o -H newc --quiet >"$work/initramfs.cpio")
 
 # --- The job the guest runs, and where it writes.

@@ -11,6 +11,11 @@
 //       device, usually with other IDs); IDs default to the controller's
 //   destroy NAME         unplugged now
 //   fail NAME BLOCK      unplugged as the erase of block BLOCK arrives
+//   eio NAME BLOCK       the erase of block BLOCK fails with EIO: the write
+//                        that carries it fails (only where hid core sends
+//                        output reports as SET_REPORT requests, as usbhid's
+//                        quirk 0x40000 makes it; otherwise uhid takes writes
+//                        before the device sees them)
 //   burst N PREFIX KIND VID PID
 //                        N devices PREFIX0..PREFIXn-1 created back to back
 //   state NAME           what the loader holds: version, erases, writes, misuse
@@ -42,6 +47,7 @@
 #include "sim/loader_cipher.h"
 #include "sim/sim_loader.h"
 #include "tests/kernel/guest_lines.h"
+#include "tests/kernel/uhid_descriptor.h"
 
 namespace {
 
@@ -50,26 +56,6 @@ using wzk::guest::Say;
 
 using wzk::Report;
 
-// Vendor-defined page, one 64-byte input and one 64-byte output report, no
-// report IDs: what the controller's loader shows the host.
-constexpr std::uint8_t REPORT_DESCRIPTOR[] = {
-    0x06, 0x00, 0xFF,        // Usage Page (vendor 0xFF00)
-    0x09, 0x01,              // Usage (1)
-    0xA1, 0x01,              // Collection (Application)
-    0x09, 0x02,              //   Usage (2)
-    0x15, 0x00,              //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,        //   Logical Maximum (255)
-    0x75, 0x08,              //   Report Size (8)
-    0x95, 0x40,              //   Report Count (64)
-    0x81, 0x02,              //   Input (Data, Variable, Absolute)
-    0x09, 0x03,              //   Usage (3)
-    0x15, 0x00,              //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,        //   Logical Maximum (255)
-    0x75, 0x08,              //   Report Size (8)
-    0x95, 0x40,              //   Report Count (64)
-    0x91, 0x02,              //   Output (Data, Variable, Absolute)
-    0xC0,                    // End Collection
-};
 
 enum class Kind { LOADER, OTHER, FOREIGN };
 
@@ -79,6 +65,7 @@ struct Device {
   int fd = -1;  // its own /dev/uhid: one open file is one device
   std::unique_ptr<wzk::sim::SimDevice> model;
   int failAtBlock = -1;
+  int eioAtBlock = -1;
 };
 
 bool Send(int fd, const uhid_event& event) {
@@ -161,10 +148,10 @@ class Devices {
     return true;
   }
 
-  bool FailAt(const std::string& name, int block) {
+  bool FailAt(const std::string& name, int block, bool eio) {
     Device* device = Find(name);
     if (!device) return Fail("no device named " + name);
-    device->failAtBlock = block;
+    (eio ? device->eioAtBlock : device->failAtBlock) = block;
     return true;
   }
 
@@ -207,7 +194,7 @@ class Devices {
         case UHID_STOP: Say(device.name + " stop"); break;
         case UHID_OPEN: Say(device.name + " open"); break;
         case UHID_CLOSE: Say(device.name + " close"); break;
-        case UHID_OUTPUT: Output(device, event.u.output); break;
+        case UHID_OUTPUT: Output(device, event.u.output.data, event.u.output.size); break;
         case UHID_GET_REPORT: {
           uhid_event reply{};
           reply.type = UHID_GET_REPORT_REPLY;
@@ -217,11 +204,16 @@ class Devices {
           break;
         }
         case UHID_SET_REPORT: {
+          // An output report sent as a request: answered, and with EIO when
+          // told to fail it; feature reports the controller has none of.
+          const uhid_set_report_req& request = event.u.set_report;
+          int err = EIO;
+          if (request.rtype == UHID_OUTPUT_REPORT) err = Output(device, request.data, request.size) ? 0 : EIO;
           uhid_event reply{};
           reply.type = UHID_SET_REPORT_REPLY;
-          reply.u.set_report_reply.id = event.u.set_report.id;
-          reply.u.set_report_reply.err = EIO;
-          Send(device.fd, reply);
+          reply.u.set_report_reply.id = request.id;
+          reply.u.set_report_reply.err = static_cast<std::uint16_t>(err);
+          if (device.fd >= 0) Send(device.fd, reply);
           break;
         }
         default: break;
@@ -253,23 +245,28 @@ class Devices {
   }
 
  private:
-  void Output(Device& device, const uhid_output_req& output) {
+  // False when the report is to fail (eio): it reaches nothing.
+  bool Output(Device& device, const std::uint8_t* data, std::size_t size) {
     // hidraw hands the whole write over, report ID byte 0 first.
-    if (output.size != wzk::REPORT_SIZE || output.data[0] != 0) {
-      Fail(device.name + ": an output report of " + std::to_string(output.size) + " bytes");
-      return;
+    if (size != wzk::REPORT_SIZE || data[0] != 0) {
+      Fail(device.name + ": an output report of " + std::to_string(size) + " bytes");
+      return true;
     }
     Report request{};
-    std::memcpy(request.data(), output.data, request.size());
+    std::memcpy(request.data(), data, request.size());
     const auto command = wzk::RequestCommand(request);
     std::string line = device.name + " request " + CommandName(command);
     if (command == wzk::CMD_ROM_ERASE) line += " block=" + std::to_string(wzk::RequestBlockIndex(request));
     if (command == wzk::CMD_CHECKSUM_READ) line += " count=" + std::to_string(wzk::RequestBlockCount(request));
     Say(line);
-    if (command == wzk::CMD_ROM_ERASE && device.failAtBlock >= 0 &&
-        wzk::RequestBlockIndex(request) == device.failAtBlock) {
+    const bool erase = command == wzk::CMD_ROM_ERASE;
+    if (erase && device.eioAtBlock >= 0 && wzk::RequestBlockIndex(request) == device.eioAtBlock) {
+      Say(device.name + " failed with EIO");
+      return false;
+    }
+    if (erase && device.failAtBlock >= 0 && wzk::RequestBlockIndex(request) == device.failAtBlock) {
       Destroy(device.name);  // pulled before it answers
-      return;
+      return true;
     }
     // The simulated device answers as it does in every other test: each
     // reply it makes goes back to the kernel as an input report.
@@ -282,6 +279,7 @@ class Devices {
       std::memcpy(event.u.input2.data, reply.data() + 1, wzk::REPORT_SIZE - 1);
       if (!Send(device.fd, event)) Fail(device.name + ": UHID_INPUT2: " + std::strerror(errno));
     }
+    return true;
   }
 
   std::map<std::string, std::unique_ptr<Device>> m_devices;
@@ -358,10 +356,10 @@ bool Command(Devices& devices, const std::string& line) {
   } else if (verb == "destroy") {
     in >> name;
     devices.Destroy(name);
-  } else if (verb == "fail") {
+  } else if (verb == "fail" || verb == "eio") {
     int block = -1;
     in >> name >> block;
-    devices.FailAt(name, block);
+    devices.FailAt(name, block, verb == "eio");
   } else if (verb == "state") {
     in >> name;
     devices.State(name);

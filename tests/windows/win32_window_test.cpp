@@ -198,11 +198,13 @@ class HeldUpdateBus : public HidBus {
     bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override {
       return m_port->GetAttributes(vendorId, productId);
     }
-    bool Write(const Report& report) override {
+    TransferResult Write(const Report& report) override {
       if (GetCurrentThreadId() == m_owner.m_heldThread) m_owner.Hold();
       return m_port->Write(report);
     }
-    bool Read(Report& report, std::chrono::milliseconds limit) override { return m_port->Read(report, limit); }
+    TransferResult Read(Report& report, std::chrono::milliseconds limit) override {
+      return m_port->Read(report, limit);
+    }
 
    private:
     HeldUpdateBus& m_owner;
