@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "resource_ids.h"
+#include "app/update/shutdown_gate_windows.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
 #include "support/window_test_timings.h"
@@ -261,7 +262,8 @@ class GuardCalls {
 class Win32WindowTest : public ::testing::Test {
  protected:
   ShutdownBlock shutdownBlock{{&GuardCalls::CreateReason, &GuardCalls::DestroyReason}};
-  win32::Win32Platform platform{GetModuleHandleA(nullptr), &shutdownBlock};
+  ShutdownGate endSession{shutdownBlock};
+  win32::Win32Platform platform{GetModuleHandleA(nullptr), &endSession};
   RunGuard* runGuard = nullptr;  // given to the application, if a test sets one
   SimBus sim;
   FastReads fastReads{sim};
@@ -470,6 +472,18 @@ void InjectKey(WORD key, bool down) {
   ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
 }
 
+// Shift on the UI thread (1 down, 0 up, -1 not seen yet) as it last took a
+// WM_NULL from its queue, and as it took a click: what the click's handler
+// then reads.
+std::atomic<int> g_shiftOnUi{-1};
+std::atomic<int> g_shiftAtClick{-1};
+LRESULT CALLBACK NoteShiftOnUi(int code, WPARAM removed, LPARAM message) {
+  const MSG* m = reinterpret_cast<const MSG*>(message);
+  if (code >= 0 && removed == PM_REMOVE && (m->message == WM_NULL || m->message == BM_CLICK))
+    (m->message == WM_NULL ? g_shiftOnUi : g_shiftAtClick) = (GetKeyState(VK_LSHIFT) & 0x8000) ? 1 : 0;
+  return CallNextHookEx(nullptr, code, removed, message);
+}
+
 // Shift belongs to the click: a key pressed or let go while the click is being
 // handled (its hand-over wait pumps messages, key messages among them) does not
 // change what the version guard sees.
@@ -485,12 +499,34 @@ TEST_F(Win32WindowTest, ShiftIsTakenWhenTheClickIsDispatched) {
     int written;  // blocks 0 written so far
   } CASES[] = {{"Shift pressed 20 ms after a plain click", false, "Error", 0},
                {"Shift let go 20 ms after a Shift-click", true, "OK", 1}};
+  HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, &NoteShiftOnUi, nullptr, uiThread);
+  ASSERT_NE(hook, nullptr);
+  // Shift as the UI thread holds it now, asked through its own queue.
+  const auto shiftOnUi = [&] {
+    g_shiftOnUi = -1;
+    PostMessageA(main, WM_NULL, 0, 0);
+    return WaitFor([&] { return g_shiftOnUi != -1; }) && g_shiftOnUi == 1;
+  };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.name);
     if (c.shiftAtClick) {
-      InjectKey(VK_LSHIFT, true);
-      std::this_thread::sleep_for(100ms);  // taken in by the idle window before the click
+      // Taken in by the idle window before the click. When the window gains
+      // the X server's focus (again, here, as the last case's box closed)
+      // Wine sets the modifiers from the server's own keyboard, where Shift
+      // is up, without a key message; on a loaded machine that can come after
+      // the press, which is then made again.
+      bool held = false;
+      for (int tries = 0; tries < 10 && !held; ++tries) {
+        InjectKey(VK_LSHIFT, true);
+        held = WaitFor(shiftOnUi);
+        for (int i = 0; held && i < 10; ++i) {
+          std::this_thread::sleep_for(50ms);
+          held = shiftOnUi();
+        }
+      }
+      ASSERT_TRUE(held) << "the window never kept the Shift press";
     }
+    g_shiftAtClick = -1;
     PostMessageA(Item(ID_UPDATE_BUTTON), BM_CLICK, 0, 0);
     std::thread keys([&] {
       std::this_thread::sleep_for(20ms);
@@ -501,12 +537,14 @@ TEST_F(Win32WindowTest, ShiftIsTakenWhenTheClickIsDispatched) {
     ASSERT_TRUE(WaitFor([&] {
       return (box = ThreadDialog(uiThread, "OK")) != nullptr || (box = ThreadDialog(uiThread, "Error")) != nullptr;
     }, 10s));
+    EXPECT_EQ(g_shiftAtClick, c.shiftAtClick ? 1 : 0) << "Shift on the UI thread as it took the click";
     EXPECT_EQ(Text(box), c.caption);
     EXPECT_EQ(loader->Programs(0), c.written);
     PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     InjectKey(VK_LSHIFT, false);
   }
+  UnhookWindowsHookEx(hook);
 }
 
 // A fixed line under the template's controls: the window grows to hold it and
