@@ -10,6 +10,7 @@
 
 #include "app/access_hint.h"
 #include "device/hid_bus_hidapi.h"
+#include "i18n/tr.h"
 
 namespace wzk {
 
@@ -23,7 +24,7 @@ class QtDialogWindow;
 // keeps the controller it showed, and so does the window).
 inline std::string AccessHint(const HidapiSearch& ended, const std::string& deviceText) {
   if (ended.found || ended.refused.empty() || !deviceText.empty()) return "";
-  return ACCESS_HINT;
+  return Tr(ACCESS_HINT);
 }
 
 // The hook for QtPlatform that keeps the main window's advice line up to

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/flash_command.h"
+#include "i18n/tr.h"
 
 namespace wzk::cli {
 
@@ -38,12 +39,15 @@ struct BenchCounts {
     return verified + current > 0 ? EXIT_VERIFIED : EXIT_NOT_FOUND;
   }
 
-  // The summary line, every count in it.
+  // The summary line, every count in it: "2 verified, 1 failed, 0 refused, 0 not the loader, 1 current".
   std::string Line() const {
-    char text[160];
-    std::snprintf(text, sizeof text, "%d verified, %d failed, %d refused, %d not the loader, %d current", verified,
-                  failed, refused, notLoader, current);
-    return text;
+    const auto n = [](int count) { return static_cast<unsigned long>(count); };
+    // TRANSLATORS: the counts at the end of --repeat and --all, joined by ", ".
+    return Printf(TrN("%d verified", "%d verified", n(verified)), verified) + ", " +
+           Printf(TrN("%d failed", "%d failed", n(failed)), failed) + ", " +
+           Printf(TrN("%d refused", "%d refused", n(refused)), refused) + ", " +
+           Printf(TrN("%d not the loader", "%d not the loader", n(notLoader)), notLoader) + ", " +
+           Printf(TrN("%d current", "%d current", n(current)), current);
   }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "cli/bench_counts.h"
 #include "cli/flash_text.h"
+#include "i18n/tr.h"
 #include "device/identification.h"
 #include "monitor/device_monitor.h"
 #include "update/firmware_package.h"
@@ -20,6 +22,25 @@
 
 namespace wzk::cli {
 namespace {
+
+// A child's outcome, which its JSON gives in English, in the owner's
+// language: the message of its step, with the numbers of a verified run.
+std::string ShownText(const Json& event) {
+  const std::string text = event.value("text", "");
+  if (event.value("step", "") != "verified") return Tr(text.c_str());
+  const std::string checksum = event.value("checksum", "");
+  unsigned major = 0, minor = 0;
+  // The release the message shows: the version read before, when the new one went unreported (null).
+  const Json none;
+  const char* field = event.contains("versionAfter") && event["versionAfter"].is_string() ? "versionAfter" : "versionBefore";
+  const Json& after = event.contains(field) ? event[field] : none;
+  if (!after.is_string() || std::sscanf(after.get<std::string>().c_str(), "V%X.%02X", &major, &minor) != 2) return text;
+  UpdateOutcome outcome;
+  outcome.step = UpdateStep::VERIFIED;
+  outcome.checksumTotal = static_cast<std::uint32_t>(std::strtoul(checksum.c_str(), nullptr, 16));
+  outcome.versionAfter = (major << 8) | minor;
+  return LocalOutcomeText(outcome);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,7 +92,8 @@ struct Child {
   bool newVersionReported = false;
   bool current = false;  // left alone by --skip-current: no process of its own
   int exitCode = EXIT_UPDATE_FAILED;
-  std::string outcomeText;
+  std::string outcomeText;  // English, as the JSON says it
+  std::string shownText;    // the same in the owner's language, for the lines
   double seconds = 0;
   bool ended = false;
   bool shownFinal = false;  // its final line is printed for good
@@ -139,7 +161,7 @@ class AllRun {
   }
 
   int NotFound() {
-    *m_c.err << FLASH_PROGRAM << ": no controller found (USB " << IdText() << ")\n";
+    *m_c.err << FLASH_PROGRAM << ": " << Printf(Tr("no controller found (USB %s)"), IdText().c_str()) << '\n';
     if (m_o.json) *m_c.out << JsonLine({{"event", "not-found"}, {"path", ""}}) << std::flush;
     return EXIT_NOT_FOUND;
   }
@@ -160,7 +182,7 @@ class AllRun {
       } else {
         ++m_counts.notLoader;
         const std::string prefix = std::string(FLASH_PROGRAM) + ": " + path + ": ";
-        *m_c.err << Prefixed(prefix, UNKNOWN_DEVICE) << Prefixed(prefix, NOT_LOADER_NOTICE) << std::flush;
+        *m_c.err << Prefixed(prefix, Tr(UNKNOWN_DEVICE)) << Prefixed(prefix, Tr(NOT_LOADER_NOTICE)) << std::flush;
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       }
       m_link.CloseDevice();
@@ -276,10 +298,10 @@ class AllRun {
       c.blocks = event.value("block", 0u);
       if (!m_o.json && !m_o.quiet && !m_c.outIsTerminal && c.blocks > c.printedBlocks &&
           (c.blocks % PLAIN_LINE_BLOCKS == 0 || c.blocks == BLOCK_COUNT)) {
-        char text[96];
-        std::snprintf(text, sizeof text, ": block %u of %u %u%% %s\n", c.blocks, static_cast<unsigned>(BLOCK_COUNT),
-                      c.blocks * 100 / BLOCK_COUNT, Seconds(Clock::now() - c.start).c_str());
-        *m_c.out << c.path << text << std::flush;
+        *m_c.out << c.path << ": "
+                 << Printf(Tr("block %u of %u %u%% %s"), c.blocks, static_cast<unsigned>(BLOCK_COUNT),
+                           c.blocks * 100 / BLOCK_COUNT, Seconds(Clock::now() - c.start).c_str())
+                 << '\n' << std::flush;
         c.printedBlocks = c.blocks;
       }
     } else if (kind == "outcome") {
@@ -288,6 +310,7 @@ class AllRun {
       c.newVersionReported = event.value("newVersionReported", false);
       c.exitCode = event.value("exitCode", static_cast<int>(EXIT_UPDATE_FAILED));
       c.outcomeText = OneLine(event.value("text", ""));
+      c.shownText = OneLine(ShownText(event));
       c.seconds = event.value("seconds", 0.0);
     }
   }
@@ -319,11 +342,9 @@ class AllRun {
   }
 
   std::string FinalLine(const Child& c) const {
-    char took[32];
-    std::snprintf(took, sizeof took, "%.1f s", c.seconds);
     std::string line = c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " +
-                       c.outcomeText + "  " + took;
-    if (c.verified && !c.newVersionReported) line += std::string("  ") + NEW_VERSION_UNREPORTED_NOTICE;
+                       (c.shownText.empty() ? c.outcomeText : c.shownText) + "  " + Seconds(c.seconds);
+    if (c.verified && !c.newVersionReported) line += std::string("  ") + Tr(NEW_VERSION_UNREPORTED_NOTICE);
     return line;
   }
 
@@ -331,11 +352,10 @@ class AllRun {
     if (c.ended) return FinalLine(c);
     const unsigned blocks = c.blocks < BLOCK_COUNT ? c.blocks : BLOCK_COUNT;
     const unsigned filled = blocks * BAR_WIDTH / BLOCK_COUNT;
-    char line[96];
-    std::snprintf(line, sizeof line, "  block %2u of %u [%s%s] %3u%%  %s", blocks, static_cast<unsigned>(BLOCK_COUNT),
+    return c.path + "  " +
+           Printf(Tr("block %2u of %u [%s%s] %3u%%  %s"), blocks, static_cast<unsigned>(BLOCK_COUNT),
                   std::string(filled, '#').c_str(), std::string(BAR_WIDTH - filled, '.').c_str(),
                   blocks * 100 / BLOCK_COUNT, Seconds(Clock::now() - c.start).c_str());
-    return c.path + line;
   }
 
   // A terminal: one line per controller, redrawn in place under whatever

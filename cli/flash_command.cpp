@@ -9,6 +9,7 @@
 #include "cli/flash_json.h"
 #include "cli/flash_options.h"
 #include "cli/flash_text.h"
+#include "i18n/tr.h"
 #include "device/device_link.h"
 #include "device/identification.h"
 #include "monitor/device_events.h"
@@ -43,7 +44,7 @@ class ProgressView : public UpdateView {
   void ShowOutcome(const UpdateOutcome& outcome) override {
     if (m_lineOpen) *m_c.out << '\n';
     m_lineOpen = false;
-    const std::string text = OutcomeText(outcome);
+    const std::string text = LocalOutcomeText(outcome);
     // Named by its path when the user chose it by one (and so when --all runs it).
     const std::string prefix = std::string(FLASH_PROGRAM) + ": " + (m_o.path ? m_path + ": " : "");
     if (m_o.json) {
@@ -53,9 +54,10 @@ class ProgressView : public UpdateView {
     }
     if (!outcome.Verified()) {
       *m_c.err << Prefixed(prefix, m_o.path ? OneLine(text) : text);
-      if (outcome.step == UpdateStep::VERSION_GUARD) *m_c.err << Prefixed(prefix, "--force writes the carried image over it");
+      if (outcome.step == UpdateStep::VERSION_GUARD)
+        *m_c.err << Prefixed(prefix, Tr("--force writes the carried image over it"));
     }
-    if (const std::string recovery = RecoveryText(outcome); !recovery.empty()) *m_c.err << Prefixed(prefix, recovery);
+    if (const std::string recovery = LocalRecoveryText(outcome); !recovery.empty()) *m_c.err << Prefixed(prefix, recovery);
     m_c.err->flush();
   }
   bool ShiftDownAtClick() override { return m_o.force; }
@@ -71,18 +73,20 @@ class ProgressView : public UpdateView {
     if (m_o.quiet) return;
     const unsigned percent = blocks * 100 / BLOCK_COUNT;
     const std::string time = Seconds(Clock::now() - m_start);
-    char line[128];
     if (m_c.outIsTerminal) {
       const unsigned filled = blocks * BAR_WIDTH / BLOCK_COUNT;
-      std::snprintf(line, sizeof line, "\rblock %2u of %u [%s%s] %3u%%  %s", blocks,
-                    static_cast<unsigned>(BLOCK_COUNT), std::string(filled, '#').c_str(),
-                    std::string(BAR_WIDTH - filled, '.').c_str(), percent, time.c_str());
-      *m_c.out << line << std::flush;
+      // TRANSLATORS: the progress line redrawn in place: block n of 56, the bar, the percentage, the time.
+      *m_c.out << '\r'
+               << Printf(Tr("block %2u of %u [%s%s] %3u%%  %s"), blocks, static_cast<unsigned>(BLOCK_COUNT),
+                         std::string(filled, '#').c_str(), std::string(BAR_WIDTH - filled, '.').c_str(), percent,
+                         time.c_str())
+               << std::flush;
       m_lineOpen = true;
     } else if (blocks > m_printed && (blocks % PLAIN_LINE_BLOCKS == 0 || blocks == BLOCK_COUNT)) {
-      std::snprintf(line, sizeof line, "block %u of %u %u%% %s\n", blocks,
-                    static_cast<unsigned>(BLOCK_COUNT), percent, time.c_str());
-      *m_c.out << line << std::flush;
+      // TRANSLATORS: the same as a plain line, into a file or a pipe.
+      *m_c.out << Printf(Tr("block %u of %u %u%% %s"), blocks, static_cast<unsigned>(BLOCK_COUNT), percent,
+                         time.c_str())
+               << '\n' << std::flush;
       m_printed = blocks;
     }
   }
@@ -103,13 +107,13 @@ class Command {
   int Run() {
     HidBus* bus = nullptr;
     if (m_o.demo) {
-      if (!m_c.demoBus) return Usage("this build has no demo: it is for a real controller");
+      if (!m_c.demoBus) return Usage(Tr("this build has no demo: it is for a real controller"));
       bus = &m_c.demoBus();
     } else {
       if (!m_c.hardwareBus)
-        return Usage("this build carries no firmware for a real controller; only --demo works");
+        return Usage(Tr("this build carries no firmware for a real controller; only --demo works"));
       bus = m_c.hardwareBus;
-      if (m_c.carriesStandIn) Complain(m_c.standInNotice);
+      if (m_c.carriesStandIn) Complain(Tr(m_c.standInNotice.c_str()));
     }
     OpenLog();
     DeviceLink link(*bus);
@@ -135,7 +139,7 @@ class Command {
 
   int Dispatch(HidBus& bus, DeviceLink& link) {
     if (m_o.all) {
-      if (!m_c.startSelf) return Usage("--all is not offered by this build");
+      if (!m_c.startSelf) return Usage(Tr("--all is not offered by this build"));
       StopFlag ownStop;
       if (m_o.repeat && m_c.stopOnSignal) m_c.stopOnSignal();
       return FlashAll(m_c, m_o, bus, link, m_c.stop ? *m_c.stop : ownStop);
@@ -209,7 +213,7 @@ class Command {
       // The whole time: the last search is made when it is up.
       const auto next = NextSearchWait(Clock::now() - start, limitSeconds, m_c.timings.searchWait);
       if (!next) return false;
-      if (!said) Say("waiting for a controller...");
+      if (!said) Say(Tr("waiting for a controller..."));
       said = true;
       if (WaitFor(stop, *next, HidEvent::Arrived)) return false;
     }
@@ -239,15 +243,17 @@ class Command {
 
   int Single(DeviceLink& link) {
     if (!Find(link, nullptr, Waits(), m_o.waitSeconds)) {
-      *m_c.err << FLASH_PROGRAM << ": no controller found (USB " << IdText() << ")"
-               << (m_o.path ? " at " + *m_o.path : "") << '\n';
+      *m_c.err << FLASH_PROGRAM << ": "
+               << (m_o.path ? Printf(Tr("no controller found (USB %s) at %s"), IdText().c_str(), m_o.path->c_str())
+                            : Printf(Tr("no controller found (USB %s)"), IdText().c_str()))
+               << '\n';
       if (m_o.json) *m_c.out << JsonLine({{"event", "not-found"}, {"path", m_o.path ? *m_o.path : ""}}) << std::flush;
       if (const std::string advice = m_c.notFoundAdvice ? m_c.notFoundAdvice() : ""; !advice.empty()) Complain(advice);
       return EXIT_NOT_FOUND;
     }
     if (!IdentifyDevice(link)) {
-      Complain(link.Path() + ": " + UNKNOWN_DEVICE);
-      Complain(link.Path() + ": " + NOT_LOADER_NOTICE);
+      Complain(link.Path() + ": " + Tr(UNKNOWN_DEVICE));
+      Complain(link.Path() + ": " + Tr(NOT_LOADER_NOTICE));
       if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(link.Path())) << std::flush;
       return EXIT_NOT_LOADER;
     }
@@ -275,7 +281,7 @@ class Command {
       std::string line;
       if (!IdentifyDevice(link)) {
         counts.Count(EXIT_NOT_LOADER);
-        line = path + "  " + UNKNOWN_DEVICE;
+        line = path + "  " + Tr(UNKNOWN_DEVICE);
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       } else if (LeftAsCurrent(path, g_deviceVersion)) {
         ++counts.current;
@@ -287,8 +293,8 @@ class Command {
         const UpdateOutcome outcome = Flash(link);
         counts.Count(ExitCodeOf(outcome));
         line = path + "  " + VersionText(before) + " -> " + VersionText(FILE_VERSION) + "  " +
-               OneLine(OutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
-        if (outcome.Verified() && !outcome.newVersionReported) line += std::string("  ") + NEW_VERSION_UNREPORTED_NOTICE;
+               OneLine(LocalOutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
+        if (outcome.Verified() && !outcome.newVersionReported) line += std::string("  ") + Tr(NEW_VERSION_UNREPORTED_NOTICE);
       }
       if (!m_o.json) *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;
@@ -322,15 +328,16 @@ class Command {
                               {"loader", loader},
                               {"version", loader ? Json(VersionText(g_deviceVersion)) : Json(nullptr)}});
       else if (loader)
-        *m_c.out << path << "  loader  " << VersionText(g_deviceVersion) << '\n';
+        *m_c.out << path << "  " << Tr("loader") << "  " << VersionText(g_deviceVersion) << '\n';
       else
-        *m_c.out << path << "  not the loader (" << UNKNOWN_DEVICE << ")\n";
+        *m_c.out << path << "  " << Printf(Tr("not the loader (%s)"), Tr(UNKNOWN_DEVICE)) << '\n';
       link.CloseDevice();
       return false;  // every one of them
     });
     m_c.out->flush();
     if (listed > 0) return EXIT_VERIFIED;
-    *m_c.err << FLASH_PROGRAM << ": no interface with the controller's IDs (USB " << IdText() << ")\n";
+    *m_c.err << FLASH_PROGRAM << ": " << Printf(Tr("no interface with the controller's IDs (USB %s)"), IdText().c_str())
+             << '\n';
     return EXIT_NOT_FOUND;
   }
 
@@ -364,7 +371,7 @@ int RunFlash(const std::vector<std::string>& args, FlashContext& context) {
   std::string error;
   const std::optional<FlashOptions> options = ParseFlashOptions(args, error);
   if (!options) {
-    *context.err << FLASH_PROGRAM << ": " << error << "\nTry '" << FLASH_PROGRAM << " --help'.\n";
+    *context.err << FLASH_PROGRAM << ": " << error << '\n' << Printf(Tr("Try '%s --help'."), FLASH_PROGRAM) << '\n';
     return EXIT_USAGE;
   }
   if (options->help) {
@@ -372,19 +379,19 @@ int RunFlash(const std::vector<std::string>& args, FlashContext& context) {
     return EXIT_VERIFIED;
   }
   if (options->version) {
-    *context.out << FLASH_PROGRAM << ' ' << context.programVersion << ", carries firmware "
-                 << VersionText(FILE_VERSION);
+    *context.out << FLASH_PROGRAM << ' ' << context.programVersion << ", "
+                 << Printf(Tr("carries firmware %s"), VersionText(FILE_VERSION).c_str());
     if (!context.hardwareBus)
-      *context.out << " (a demo build: the stand-in image, for --demo only)";
+      *context.out << ' ' << Tr("(a demo build: the stand-in image, for --demo only)");
     else if (context.carriesStandIn)
-      *context.out << " (the stand-in image)";
+      *context.out << ' ' << Tr("(the stand-in image)");
     *context.out << '\n';
     // The carried files' digests as sha256sum prints them, so that the two
     // lines can be checked against the maker's files with sha256sum -c.
     if (context.package)
       *context.out << context.package->imageSha256 << "  image.bin\n"
                    << context.package->tableSha256 << "  checksums.txt\n";
-    if (context.carriesStandIn) *context.out << context.standInNotice << '\n';
+    if (context.carriesStandIn) *context.out << Tr(context.standInNotice.c_str()) << '\n';
     return EXIT_VERIFIED;
   }
   return Command(context, *options).Run();

@@ -1,5 +1,7 @@
 #include "cli/flash_options.h"
 
+#include "i18n/tr.h"
+
 #include <getopt.h>
 
 #include <cctype>
@@ -45,18 +47,15 @@ constexpr const char* SHORT_OPTIONS = ":fw::lraqVh";
 
 // What is wrong with an option, one kind of message for each, naming the
 // option and what it takes, however its value was given.
-constexpr const char* NO_VALUE = "%s takes no value, not '%s'";
-constexpr const char* WAIT_VALUE = "--wait takes a number of seconds, not '%s'";
-constexpr const char* LOG_MISSING = "--log needs a file";
-constexpr const char* PATH_MISSING = "--path needs a controller's path (see --list)";
-constexpr const char* UNKNOWN_OPTION = "unknown option '%s'";
-constexpr const char* UNEXPECTED_ARGUMENT = "unexpected argument '%s'";
+constexpr const char* NO_VALUE = N_("%s takes no value, not '%s'");
+constexpr const char* WAIT_VALUE = N_("--wait takes a number of seconds, not '%s'");
+constexpr const char* LOG_MISSING = N_("--log needs a file");
+constexpr const char* PATH_MISSING = N_("--path needs a controller's path (see --list)");
+constexpr const char* UNKNOWN_OPTION = N_("unknown option '%s'");
+constexpr const char* UNEXPECTED_ARGUMENT = N_("unexpected argument '%s'");
 
 std::string Format(const char* format, const std::string& a, const std::string& b = "") {
-  const int size = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, a.c_str(), b.c_str());
-  return text;
+  return Printf(Tr(format), a.c_str(), b.c_str());
 }
 
 // The long option "--name" (or an abbreviation getopt_long takes for it) names.
@@ -138,11 +137,11 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
         break;
       }
       case OPT_LOG:
-        if (!*optarg) return fail(LOG_MISSING);
+        if (!*optarg) return fail(Tr(LOG_MISSING));
         o.logFile = optarg;
         break;
       case OPT_PATH:
-        if (!*optarg) return fail(PATH_MISSING);
+        if (!*optarg) return fail(Tr(PATH_MISSING));
         o.path = optarg;
         break;
       default: {
@@ -154,29 +153,30 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
           const option* known = LongOption(name);
           if (known && equals != std::string::npos && known->has_arg == no_argument)
             return fail(Format(NO_VALUE, std::string("--") + known->name, given.substr(equals + 1)));
-          if (c == ':' && known && known->val == OPT_LOG) return fail(LOG_MISSING);
-          if (c == ':' && known && known->val == OPT_PATH) return fail(PATH_MISSING);
+          if (c == ':' && known && known->val == OPT_LOG) return fail(Tr(LOG_MISSING));
+          if (c == ':' && known && known->val == OPT_PATH) return fail(Tr(PATH_MISSING));
           return fail(Format(UNKNOWN_OPTION, given.substr(0, equals)));
         }
         if (c == ':') {
-          if (optopt == OPT_LOG) return fail(LOG_MISSING);
-          if (optopt == OPT_PATH) return fail(PATH_MISSING);
+          if (optopt == OPT_LOG) return fail(Tr(LOG_MISSING));
+          if (optopt == OPT_PATH) return fail(Tr(PATH_MISSING));
         }
         return fail(Format(UNKNOWN_OPTION, std::string("-") + static_cast<char>(optopt)));
       }
     }
   }
   if (optind < argc) return fail(Format(UNEXPECTED_ARGUMENT, word(optind)));
-  if (o.list && o.repeat) return fail("--list and --repeat cannot be used together");
-  if (o.list && o.force) return fail("--list writes nothing, so --force means nothing with it");
-  if (o.list && o.skipCurrent) return fail("--list writes nothing, so --skip-current means nothing with it");
-  if (o.list && o.all) return fail("--list already shows every controller; --all is for an update");
-  if (o.all && o.path) return fail("--all updates every controller, --path one of them: choose one");
+  if (o.list && o.repeat) return fail(Tr("--list and --repeat cannot be used together"));
+  if (o.list && o.force) return fail(Tr("--list writes nothing, so --force means nothing with it"));
+  if (o.list && o.skipCurrent) return fail(Tr("--list writes nothing, so --skip-current means nothing with it"));
+  if (o.list && o.all) return fail(Tr("--list already shows every controller; --all is for an update"));
+  if (o.all && o.path) return fail(Tr("--all updates every controller, --path one of them: choose one"));
   return o;
 }
 
 std::string FlashUsage() {
-  std::string usage = R"(Usage: wzk6804-flash [OPTION]...
+  // TRANSLATORS: --help; keep the options, {MODEL} and {IDS}, and the lines within 80 columns.
+  std::string usage = Tr(R"(Usage: wzk6804-flash [OPTION]...
 Rewrites the firmware of the {MODEL} USB game controller ({IDS}) with the
 image this program carries, verifying every block.
 
@@ -222,12 +222,13 @@ Exit status:
 With --repeat or --all, one status for all the controllers found: 1 if any
 failed, else 5 if any was refused, else 4 if any was not the loader, else 0
 (3 when none was found).
-)";
+)");
   // The controller as the build's model names it.
   char ids[16];
   std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(VENDOR_ID), static_cast<unsigned>(PRODUCT_ID));
-  usage.replace(usage.find("{MODEL}"), 7, MODEL.name);
-  usage.replace(usage.find("{IDS}"), 5, ids);
+  // A translation that lost a placeholder shows it as it is rather than fail.
+  if (const std::size_t at = usage.find("{MODEL}"); at != std::string::npos) usage.replace(at, 7, MODEL.name);
+  if (const std::size_t at = usage.find("{IDS}"); at != std::string::npos) usage.replace(at, 5, ids);
   return usage;
 }
 

@@ -13,6 +13,7 @@
 
 #include "device/report.h"
 #include "update/firmware_package.h"
+#include "i18n/tr.h"
 
 namespace wzk::cli {
 
@@ -39,27 +40,21 @@ inline std::string Prefixed(const std::string& prefix, const std::string& text) 
 
 // Said when a controller already at the carried version is written again,
 // and when --skip-current leaves it alone.
-inline constexpr const char* SAME_VERSION_NOTICE = "%s -> %s: writing the same version again";
-inline constexpr const char* ALREADY_CURRENT_NOTICE = "already %s, nothing written";
+// TRANSLATORS: the controller's version and the carried one, the same.
+inline constexpr const char* SAME_VERSION_NOTICE = N_("%s -> %s: writing the same version again");
+// TRANSLATORS: the carried version.
+inline constexpr const char* ALREADY_CURRENT_NOTICE = N_("already %s, nothing written");
 // Beside a verified update's line when the final version request went unanswered.
-inline constexpr const char* NEW_VERSION_UNREPORTED_NOTICE = "(the new version was not reported)";
+inline constexpr const char* NEW_VERSION_UNREPORTED_NOTICE = N_("(the new version was not reported)");
 
 // "V2.21 -> V2.23", or for a controller at the carried version the line that says it is written again.
 inline std::string VersionsLine(std::uint32_t before) {
-  char text[96];
   const std::string from = VersionText(before), to = VersionText(FILE_VERSION);
-  if (before == FILE_VERSION)
-    std::snprintf(text, sizeof text, SAME_VERSION_NOTICE, from.c_str(), to.c_str());
-  else
-    std::snprintf(text, sizeof text, "%s -> %s", from.c_str(), to.c_str());
-  return text;
+  if (before == FILE_VERSION) return Printf(Tr(SAME_VERSION_NOTICE), from.c_str(), to.c_str());
+  return from + " -> " + to;
 }
 
-inline std::string AlreadyCurrentText() {
-  char text[64];
-  std::snprintf(text, sizeof text, ALREADY_CURRENT_NOTICE, VersionText(FILE_VERSION).c_str());
-  return text;
-}
+inline std::string AlreadyCurrentText() { return Printf(Tr(ALREADY_CURRENT_NOTICE), VersionText(FILE_VERSION).c_str()); }
 
 // How long a search that waits is to wait next: the search's pace, cut to
 // what is left of `limitSeconds` (none: no limit), so that a last search
@@ -77,10 +72,10 @@ inline std::optional<std::chrono::milliseconds> NextSearchWait(std::chrono::stea
   return std::chrono::milliseconds(static_cast<long long>(left * 1000.0) + 1);
 }
 
+// TRANSLATORS: a run's time in seconds, with one decimal.
+inline std::string Seconds(double seconds) { return Printf(Tr("%.1f s"), seconds); }
 inline std::string Seconds(std::chrono::steady_clock::duration d) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
-  return text;
+  return Seconds(std::chrono::duration<double>(d).count());
 }
 
 }  // namespace wzk::cli

@@ -29,7 +29,7 @@ CUpdateFirmwareDlg::~CUpdateFirmwareDlg() {
 bool CUpdateFirmwareDlg::OnInitDialog() {
   Dialog::OnInitDialog();
   if (const char* about = ResourceText(ID_ABOUT_STRING); about && *about)
-    Window().AddAboutItem(ABOUT_COMMAND, about);
+    Window().AddAboutItem(ABOUT_COMMAND, Tr(about));
   Window().SetIcon(ID_APP_ICON);
 
   m_bRun = true;
@@ -78,7 +78,7 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
     } else {
       outcome = RunUpdate(m_link, m_package, *this, m_run, m_runGuard);
     }
-    ShowRecovery(RecoveryText(outcome));
+    ShowRecovery(LocalRecoveryText(outcome));
   }
   turn.unlock();
   m_bBusy = false;
@@ -92,11 +92,12 @@ void CUpdateFirmwareDlg::ShowRecovery(const std::string& text) {
 }
 
 void CUpdateFirmwareDlg::ShowDevice(const std::string& text) {
-  Window().SetItemText(ID_DEVICE_FIELD, text);
+  // The monitor's texts are English; the window shows them in the owner's language.
+  Window().SetItemText(ID_DEVICE_FIELD, Tr(text.c_str()));
   if (text.empty())
-    m_deviceLine = NO_CONTROLLER_NOTICE;
+    m_deviceLine = Tr(NO_CONTROLLER_NOTICE);
   else if (text == UNKNOWN_DEVICE)
-    m_deviceLine = NOT_LOADER_NOTICE;
+    m_deviceLine = Tr(NOT_LOADER_NOTICE);
   else
     m_deviceLine.clear();
   ShowNotice();

@@ -3,6 +3,7 @@
 // page are, and waits there without holding the browser up
 // (device/web_wait.h); the monitor runs on a worker thread.
 #include "app/access_hint.h"
+#include "i18n/tr.h"
 #include "device/hid_bus_web.h"
 #include "device/web_wait.h"
 #include "ui/update_firmware_app.h"
@@ -15,7 +16,7 @@ namespace {
 int Program() {
   wzk::WebHidBus bus;
   // A browser on Linux opens the controller with this user's rights, as the window does.
-  bus.SetOpenRefusedNotice(wzk::ACCESS_HINT, wzk::BROWSER_OPEN_HINT);
+  bus.SetOpenRefusedNotice(wzk::Tr(wzk::ACCESS_HINT), wzk::Tr(wzk::BROWSER_OPEN_HINT));
   wzk::ui::web::WebPlatform platform;
   wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware());
   app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
@@ -26,6 +27,7 @@ int Program() {
 }  // namespace
 
 int main() {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   wzk::web::StartOnMainThread(Program);
   return 0;
 }
