@@ -28,6 +28,7 @@
 #include "app/update/shutdown_gate_windows.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/window_scenarios.h"
 #include "support/window_test_timings.h"
 #include "system/execution_state_windows.h"
 #include "system/shutdown_block_windows.h"
@@ -547,35 +548,6 @@ TEST_F(Win32WindowTest, ShiftIsTakenWhenTheClickIsDispatched) {
   UnhookWindowsHookEx(hook);
 }
 
-// A fixed line under the template's controls: the window grows to hold it and
-// the controls stay where the template puts them.
-TEST_F(Win32WindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
-  notice = "A line about this program, long enough to wrap onto a second line under the controls of the window.";
-  Start();
-  const DialogTemplate& t = MainDialogTemplate();
-  HWND line = nullptr;
-  for (HWND child : Children(main))
-    if (SameClass(child, "Static") && Text(child) == notice) line = child;
-  ASSERT_NE(line, nullptr);
-  EXPECT_TRUE(IsWindowVisible(line));
-  const RECT area = Pixels(main, 0, 0, t.width, t.height);
-  const RECT place = ClientRect(main, line);
-  EXPECT_GE(place.top, area.bottom) << "under the template's area";
-  EXPECT_LE(place.right, area.right);
-  EXPECT_GE(place.bottom - place.top, 2 * (Pixels(main, 0, 0, 0, 8).bottom)) << "two lines of the dialog font";
-  RECT client{};
-  GetClientRect(main, &client);
-  EXPECT_EQ(client.right, area.right) << "as wide as the template";
-  EXPECT_GT(client.bottom, place.bottom - 1) << "the window grew to hold it";
-  for (const ControlTemplate& c : t.controls) {
-    HWND control = ControlOf(main, c);
-    ASSERT_NE(control, nullptr) << c.id;
-    if (c.kind != ControlKind::ICON) {
-      EXPECT_EQ(Describe(ClientRect(main, control)), Describe(Pixels(main, c.x, c.y, c.width, c.height))) << c.id;
-    }
-  }
-}
-
 // Windows asks the main window before a log-off or shutdown; during a run the
 // answer is no and the reason stands on the window, and the thread keeps the
 // system awake. Before and after a run nothing is held back.
@@ -668,49 +640,76 @@ TEST_F(Win32WindowTest, OtherSystemCommandsGetTheDefaultHandling) {
   EXPECT_EQ(ThreadDialog(uiThread, "About"), nullptr);
 }
 
-// Every way of ending the window stops the monitor first and closes the link.
-struct CloseCase {
-  const char* name;
-  UINT message;
-  WPARAM wParam;
+// The window scenarios every layer runs (support/window_scenarios.h), on
+// Win32: driven from another thread by posted messages, places as the dialog
+// manager converts the template's units with the dialog's font.
+class Win32MainWindow : public wzk::testing::MainWindowView {
+ public:
+  using PixelRect = wzk::testing::PixelRect;
+  explicit Win32MainWindow(const HWND& main) : m_main(main) {}
+  static std::vector<std::string> Ways() { return {"close box", "close message", "Esc", "Enter", "cancel command"}; }
+  std::string Field(int id) override { return Text(GetDlgItem(m_main, id)); }
+  bool Enabled(int id) override { return IsWindowEnabled(GetDlgItem(m_main, id)) != FALSE; }
+  std::vector<std::string> EndWays() const override { return Ways(); }
+  void End(const std::string& way) override {
+    if (way == "close box") PostMessageA(m_main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (way == "close message") PostMessageA(m_main, WM_CLOSE, 0, 0);
+    if (way == "Esc") PostMessageA(m_main, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (way == "Enter") PostMessageA(m_main, WM_KEYDOWN, VK_RETURN, 0);
+    if (way == "cancel command") PostMessageA(m_main, WM_COMMAND, IDCANCEL, 0);
+  }
+  // The messages' round trips through Wine's server.
+  std::chrono::milliseconds EndSlack() const override { return 150ms; }
+  std::optional<PixelRect> NoticePlace(const std::string& text) override {
+    for (HWND child : Children(m_main))
+      if (SameClass(child, "Static") && IsWindowVisible(child) && Text(child) == text) return Of(ClientRect(m_main, child));
+    return std::nullopt;
+  }
+  bool HasGeometry() const override { return true; }
+  PixelRect Client() override {
+    RECT client{};
+    GetClientRect(m_main, &client);
+    return Of(client);
+  }
+  PixelRect Pixels(int x, int y, int width, int height) override {
+    return Of(::wzk::ui::Pixels(m_main, x, y, width, height));
+  }
+  std::optional<PixelRect> Place(const ControlTemplate& c) override {
+    HWND control = ControlOf(m_main, c);
+    if (!control) return std::nullopt;
+    return Of(ClientRect(m_main, control));
+  }
+  int LineHeight() override { return ::wzk::ui::Pixels(m_main, 0, 0, 0, 8).bottom; }
+  bool FixedSize() override { return (Style(m_main) & WS_THICKFRAME) == 0; }
+
+ private:
+  static PixelRect Of(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+  const HWND& m_main;
 };
-void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
-class Win32CloseTest : public Win32WindowTest, public ::testing::WithParamInterface<CloseCase> {};
+class Win32ScenarioTest : public Win32WindowTest, public ::testing::WithParamInterface<wzk::testing::WindowScenario> {};
 
-TEST_P(Win32CloseTest, EndsPromptlyWithTheMonitorStopped) {
-  Start();
-  auto loader = PlugLoader();
-  ASSERT_TRUE(Identified());
-  const auto closed = std::chrono::steady_clock::now();
-  PostMessageA(main, GetParam().message, GetParam().wParam, 0);
-  ASSERT_TRUE(WaitFor([&] { return ended.load(); }, 2s));
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1s);
-  ui.join();
-  EXPECT_FALSE(IsWindow(main));
-  EXPECT_EQ(loader->OpenHandles(), 0) << "the link closed when the dialog ended";
-  const std::uint64_t writes = loader->Writes();
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(loader->Writes(), writes) << "no keep-alives: the monitor has stopped";
+TEST_P(Win32ScenarioTest, Runs) {
+  const wzk::testing::WindowScenario& scenario = GetParam();
+  notice = scenario.notice;
+  Win32MainWindow window(main);
+  wzk::testing::ScenarioRun run;
+  scenario.script(run, window, sim);
+  Start(scenario.timings);
+  if (!wzk::testing::RunStepsBlocking(run)) return;  // TearDown ends the window
+  if (run.endsTheWindow) {
+    ASSERT_TRUE(WaitFor([&] { return ended.load(); })) << "the window ended";
+    ui.join();
+    EXPECT_FALSE(IsWindow(main));
+  } else {
+    Stop();
+  }
+  for (const auto& check : run.afterwards) check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Win32CloseTest,
-                         ::testing::Values(CloseCase{"CloseMessage", WM_CLOSE, 0},
-                                           CloseCase{"CloseBox", WM_SYSCOMMAND, SC_CLOSE},
-                                           CloseCase{"Esc", WM_KEYDOWN, VK_ESCAPE},
-                                           CloseCase{"Enter", WM_KEYDOWN, VK_RETURN},
-                                           CloseCase{"CancelCommand", WM_COMMAND, IDCANCEL}),
-                         [](const ::testing::TestParamInfo<CloseCase>& param) { return param.param.name; });
-
-TEST_F(Win32WindowTest, ClosedDuringTheSearchWaitGoesWithinTheRestOfIt) {
-  Start({.monitor = {.searchWait = 1000ms, .keepAliveWait = 200ms}, .handOverWait = 100ms, .closePoll = 100ms});
-  std::this_thread::sleep_for(200ms);  // inside the first one-second wait
-  const auto closed = std::chrono::steady_clock::now();
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return ended.load(); }, 3s));
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1000ms + 300ms)
-      << "the rest of the wait, one discovery and one poll";
-}
+INSTANTIATE_TEST_SUITE_P(Scenarios, Win32ScenarioTest,
+                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(Win32MainWindow::Ways())),
+                         wzk::testing::ScenarioName);
 
 }  // namespace
 }  // namespace wzk::ui
