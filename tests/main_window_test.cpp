@@ -405,17 +405,11 @@ TEST_F(AppTest, SystemCommandsOpenTheAboutBoxOrGoToDefaultHandling) {
     platform.SysCommand(command);
     ASSERT_TRUE(platform.WaitUntil([&] { auto a = platform.Snapshot(ID_ABOUT_DIALOG); return a && a->open; }))
         << std::hex << command;
-    if (command == 0x0010) {
-      // The monitor keeps running under the About box, and its changes show.
-      PlugLoader();
-      EXPECT_TRUE(Identified());
-      EXPECT_EQ(platform.Snapshot(ID_ABOUT_DIALOG)->texts.size(), 1u) << "only the OK button has an ID";
-      platform.Click(ID_UPDATE_BUTTON);  // the main window is under a modal box: goes nowhere
-    }
+    // Over a running monitor: the scenario TheAboutBoxFromSystemCommand0x10IsModalOverARunningMonitor.
+    EXPECT_EQ(platform.Snapshot(ID_ABOUT_DIALOG)->texts.size(), 1u) << "only the OK button has an ID";
     platform.Click(ID_OK_BUTTON);
     ASSERT_TRUE(platform.WaitUntil([&] { return !platform.Snapshot(ID_ABOUT_DIALOG)->open; }));
   }
-  EXPECT_TRUE(platform.Messages().empty()) << "the Update click under the About box did nothing";
   for (unsigned command : {0x0000u, 0x0020u, 0xF020u, 0xF120u}) platform.SysCommand(command);
   ASSERT_TRUE(platform.WaitUntil([&] {
     int n = 0;
@@ -438,6 +432,19 @@ class MemoryMainWindow : public wzk::testing::MainWindowView {
     if (way == "Esc") m_platform.PressEscape();
     if (way == "Enter") m_platform.PressEnter();
   }
+  static std::vector<std::string> OpenAboutWays() { return {"system command 0x10"}; }
+  std::vector<std::string> AboutWays() const override { return OpenAboutWays(); }
+  void OpenAbout(const std::string&) override { m_platform.SysCommand(0x0010); }
+  bool AboutShown() override {
+    const auto about = m_platform.Snapshot(ID_ABOUT_DIALOG);
+    return about && about->open;
+  }
+  void DismissAbout() override { m_platform.Click(ID_OK_BUTTON); }
+  bool ClickUpdateAsAUser() override {
+    m_platform.Click(ID_UPDATE_BUTTON);  // to the window whose modal loop runs
+    return true;
+  }
+  bool MessageShown() override { return !m_platform.Messages().empty(); }
   std::optional<wzk::testing::PixelRect> NoticePlace(const std::string& text) override {
     if (Main().notice != text) return std::nullopt;
     return wzk::testing::PixelRect{};
@@ -459,7 +466,12 @@ TEST_P(MemoryScenarioTest, Runs) {
   wzk::testing::ScenarioRun run;
   scenario.script(run, window, bus);
   Start(scenario.timings, scenario.notice);
-  if (!wzk::testing::RunStepsBlocking(run)) return;  // the fixture winds the window down
+  if (!wzk::testing::RunStepsBlocking(run)) {
+    // The fixture winds the main window down; an About box left up would hold it.
+    if (window.AboutShown()) window.DismissAbout();
+    platform.WaitUntil([&] { return !window.AboutShown(); });
+    return;
+  }
   if (run.endsTheWindow) {
     ASSERT_TRUE(platform.WaitUntil([&] { return ended.load(); })) << "the window ended";
     ui.join();
@@ -471,7 +483,7 @@ TEST_P(MemoryScenarioTest, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, MemoryScenarioTest,
-                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(MemoryMainWindow::Ways())),
+                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(MemoryMainWindow::Ways(), MemoryMainWindow::OpenAboutWays())),
                          wzk::testing::ScenarioName);
 
 // The hand-over under load: a monitor pass that begins just before the busy

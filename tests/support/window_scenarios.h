@@ -58,6 +58,18 @@ class MainWindowView {
   // request to the window and back (a window system's round trips).
   virtual std::chrono::milliseconds EndSlack() const { return std::chrono::milliseconds(0); }
 
+  // The About box: the ways a user opens it on this layer, whether it shows
+  // (over the main window), and its OK.
+  virtual std::vector<std::string> AboutWays() const = 0;
+  virtual void OpenAbout(const std::string& way) = 0;
+  virtual bool AboutShown() = 0;
+  virtual void DismissAbout() = 0;
+  // Clicks Update as a user does while a modal box is over the window; false
+  // where the test cannot click as a user does (posted messages reach a
+  // button of a disabled window).
+  virtual bool ClickUpdateAsAUser() = 0;
+  virtual bool MessageShown() = 0;  // an outcome's message box, now or before
+
   // The fixed notice: where the line showing `text` is, nullopt when no line
   // shows it. A layer without geometry gives an empty rectangle.
   virtual std::optional<PixelRect> NoticePlace(const std::string& text) = 0;
@@ -194,8 +206,10 @@ inline constexpr const char* LONG_NOTICE =
     "A line about this program, long enough to wrap onto a second line under the controls of the window.";
 
 // The scenarios, for a layer whose ways of ending the window are `endWays`
-// (MainWindowView::EndWays; the first is the close box).
-inline std::vector<WindowScenario> MainWindowScenarios(const std::vector<std::string>& endWays) {
+// (MainWindowView::EndWays; the first is the close box) and of opening the
+// About box `aboutWays` (MainWindowView::AboutWays).
+inline std::vector<WindowScenario> MainWindowScenarios(const std::vector<std::string>& endWays,
+                                                       const std::vector<std::string>& aboutWays) {
   using namespace std::chrono_literals;
   using scenario_detail::TestName;
   std::vector<WindowScenario> all;
@@ -274,6 +288,33 @@ inline std::vector<WindowScenario> MainWindowScenarios(const std::vector<std::st
     run.Do("unplug", [&bus, other] { bus.Unplug(*other); });
     run.Then("cleared", [&w] { return w.Field(ui::ID_DEVICE_FIELD).empty(); });
   }});
+
+  // The About box, however it is opened, is modal over a window whose monitor
+  // keeps running: a controller plugged in meanwhile shows, and Update goes
+  // nowhere until the box is gone.
+  for (const std::string& way : aboutWays) {
+    all.push_back({"TheAboutBoxFrom" + TestName(way) + "IsModalOverARunningMonitor", FAST, "",
+                   [way](ScenarioRun& run, MainWindowView& w, sim::SimBus& bus) {
+      auto loader = std::make_shared<sim::SimLoader>(0x0221);
+      run.Then("the window", [&w] { return w.Field(ui::ID_FILE_VERSION_FIELD) == "V2.23"; });
+      run.Do("open", [&w, way] { w.OpenAbout(way); });
+      run.Then("the About box", [&w] { return w.AboutShown(); });
+      run.Do("plug", [&bus, loader] { bus.Plug(loader); });
+      run.Then("identified under the About box", [&w] {
+        return w.Field(ui::ID_DEVICE_FIELD) == "wzk6804" && w.Enabled(ui::ID_UPDATE_BUTTON);
+      });
+      run.Do("click Update under it, then OK", [&w] {
+        w.ClickUpdateAsAUser();
+        w.DismissAbout();
+      });
+      run.Then("the About box gone", [&w] { return !w.AboutShown(); });
+      run.Wait("time for a run to have started", 200ms);
+      run.Do("no run was started", [&w, loader] {
+        EXPECT_FALSE(w.MessageShown()) << "the click under the About box did nothing";
+        EXPECT_EQ(loader->Erases(0), 0);
+      });
+    }});
+  }
 
   // Every way the user ends the window, while the monitor keeps a controller
   // alive: promptly, with the monitor stopped and the link closed.
