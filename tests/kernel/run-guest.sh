@@ -5,18 +5,25 @@
 # (no USB, no /dev/uhid, no KVM) cannot give otherwise.
 #
 #   run-guest.sh --work DIR --programs DIR --source DIR [--timeout SECONDS] [--only NAMES]
+#                [--kernel DIR] [--soak window|flash --plugs N --seed N [--every N]]
 #
 # --work: where the kernel is kept (downloaded once with apt-get download and
 # unpacked, then reused), the guest's initramfs is made and its results land.
 # --programs: the build tree holding wzk6804-flash, window_probe and
 # uhid_loader (a tree built with the stand-in for hardware: see
 # tests/kernel/CMakeLists.txt). --only: a comma-separated list of the guest's
-# test names, for working on one. The guest shares the host's root read-only
+# test names, for working on one. --kernel: where the kernel is kept instead
+# (DIR/kernel under --work by default), for runs that share one. The guest shares the host's root read-only
 # and runs the host's own programs and libraries in a chroot; its results
 # come back through a second, writable share. The exit status is the guest's.
+# --soak: instead of the tests, the long run of soak.py with one program (the
+# window or wzk6804-flash --repeat) through N plugs from the seed, an update
+# every --every plugs; usbhid is loaded with the quirk that makes hid core send
+# the controller's writes as SET_REPORT requests, which the controllers
+# answer, so that a write can be made to fail.
 set -euo pipefail
 
-work="" programs="" source="" timeout=900 only=""
+work="" programs="" source="" kernel_cache="" timeout=900 only="" soak="" plugs=50 seed=1 every=3
 while [ $# -gt 0 ]; do
   case "$1" in
     --work) work="$2"; shift 2 ;;
@@ -24,16 +31,30 @@ while [ $# -gt 0 ]; do
     --source) source="$2"; shift 2 ;;
     --timeout) timeout="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
+    --kernel) kernel_cache="$2"; shift 2 ;;
+    --soak) soak="$2"; shift 2 ;;
+    --plugs) plugs="$2"; shift 2 ;;
+    --seed) seed="$2"; shift 2 ;;
+    --every) every="$2"; shift 2 ;;
     *) echo "run-guest.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 [ -n "$work" ] && [ -n "$programs" ] && [ -n "$source" ] || { echo "run-guest.sh: --work, --programs and --source are needed" >&2; exit 2; }
-case "$work$programs$source" in
+case "$work$programs$source$kernel_cache" in
   *[!A-Za-z0-9_./+-]*) echo "run-guest.sh: the paths must be plain (letters, digits, _ . / + -): they are handed to the guest" >&2; exit 2 ;;
 esac
 case "$only" in
   *[!A-Za-z0-9_,-]*) echo "run-guest.sh: --only takes test names separated by commas" >&2; exit 2 ;;
 esac
+case "$soak" in
+  ""|window|flash) ;;
+  *) echo "run-guest.sh: --soak takes window or flash" >&2; exit 2 ;;
+esac
+for number in "$plugs" "$seed" "$every"; do
+  case "$number" in
+    ""|*[!0-9]*) echo "run-guest.sh: --plugs, --seed and --every take numbers" >&2; exit 2 ;;
+  esac
+done
 # The guest mounts its own /tmp, /run, /dev, /proc and /sys over the host's.
 for path in "$programs" "$source"; do
   case "$(cd "$path" && pwd)/" in
@@ -47,14 +68,20 @@ done
   || { echo "run-guest.sh: a static /bin/busybox is needed (busybox-static)" >&2; exit 1; }
 mkdir -p "$work"
 work="$(cd "$work" && pwd)"
+programs="$(cd "$programs" && pwd)"
+source="$(cd "$source" && pwd)"
 
 # --- The kernel: the one linux-image-amd64 names, unpacked in the cache.
-kernel_cache="$work/kernel"
+kernel_cache="${kernel_cache:-$work/kernel}"
+mkdir -p "$kernel_cache"
+kernel_cache="$(cd "$kernel_cache" && pwd)"
 package="$(apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }')"
 [ -n "$package" ] || { echo "run-guest.sh: apt does not name the kernel of linux-image-amd64 (apt-get update?)" >&2; exit 1; }
 release="${package#linux-image-}"
 kernel_root="$kernel_cache/$release"
-if [ ! -f "$kernel_root/done" ]; then
+# The folders the guest loads its modules from; a cache made with fewer is made again.
+folders="drivers/hid drivers/usb/core drivers/usb/common drivers/virtio net/9p fs/9p fs/netfs fs/fscache"
+if [ "$(cat "$kernel_root/done" 2>/dev/null)" != "$folders" ]; then
   echo "run-guest.sh: fetching $package (once; kept in $kernel_cache)"
   rm -rf "$kernel_cache"
   mkdir -p "$kernel_root"
@@ -62,13 +89,11 @@ if [ ! -f "$kernel_root/done" ]; then
     || (cd "$kernel_cache" && apt-get download "$package")
   deb="$(ls "$kernel_cache"/"$package"_*.deb)"
   # Only the kernel and the module folders the guest loads from.
-  dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$kernel_root" --wildcards \
-    "./boot/vmlinuz-$release" "./lib/modules/$release/kernel/drivers/hid/*" \
-    "./lib/modules/$release/kernel/drivers/virtio/*" "./lib/modules/$release/kernel/net/9p/*" \
-    "./lib/modules/$release/kernel/fs/9p/*" "./lib/modules/$release/kernel/fs/netfs/*" \
-    "./lib/modules/$release/kernel/fs/fscache/*"
+  patterns=("./boot/vmlinuz-$release")
+  for folder in $folders; do patterns+=("./lib/modules/$release/kernel/$folder/*"); done
+  dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$kernel_root" --wildcards "${patterns[@]}"
   rm -f "$deb"
-  touch "$kernel_root/done"
+  echo "$folders" >"$kernel_root/done"
 fi
 modules="$kernel_root/lib/modules/$release/kernel"
 
@@ -94,7 +119,8 @@ add_module() {
   cp "$file" "$initramfs/modules/"
   order+=("$(basename "$file")")
 }
-for m in virtio_pci 9pnet_virtio 9p uhid hid_generic; do add_module "$m"; done
+# usbhid last: the guest loads it only for the soak, with its quirk.
+for m in virtio_pci 9pnet_virtio 9p uhid hid_generic usbhid; do add_module "$m"; done
 printf '%s\n' "${order[@]}" >"$initramfs/modules/order"
 (cd "$initramfs" && find . | /bin/busybox cpio -o -H newc --quiet >"$work/initramfs.cpio")
 
@@ -106,11 +132,15 @@ cat >"$results/job" <<JOB
 source=$source
 programs=$programs
 only=$only
+soak=$soak
+plugs=$plugs
+seed=$seed
+every=$every
 JOB
 
 # no_timer_check: under emulation on a busy host the kernel's check of the
 # IO-APIC timer can miss its ticks and panic the boot.
-echo "run-guest.sh: booting $release under QEMU (TCG)"
+echo "run-guest.sh: booting $release under QEMU (TCG)${soak:+, the soak of $soak: $plugs plugs, seed $seed, an update every $every}"
 start=$(date +%s)
 status=0
 timeout --foreground "$timeout" qemu-system-x86_64 \
