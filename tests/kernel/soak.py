@@ -51,10 +51,15 @@ STEP_MESSAGES = {
     "final": "Firmware version error!",
 }
 
-# What the program may hold more of at the end than after the first plug:
-# the allocator keeps pages it was given back, a few at a time. Descriptors
-# and threads must be the same.
-RSS_NOISE_KB = 512
+# Descriptors and threads at the end must be what they were after the first
+# plug. Resident memory is allowed two things: the window's first runs of each
+# kind fill Qt's caches (the first message box of each kind and its text's
+# glyphs), which takes its memory up by about a MiB over the first plugs and
+# then no further, so the end may exceed the first plug by RSS_WARMUP_KB; and
+# over the run's second half, where a leak would grow with the plugs, it may
+# exceed the first half's largest by no more than the allocator's noise.
+RSS_WARMUP_KB = 2048
+RSS_NOISE_KB = 256
 # How long the program is given to be searching again after a pull before
 # its figures are read.
 QUIET = 0.15
@@ -342,8 +347,13 @@ def main():
         figures["largest"] = {k: max(s[k] for s in samples) for k in first}
         check(last["fds"] == first["fds"], "open descriptors: %d after the first plug, %d at the end" % (first["fds"], last["fds"]))
         check(last["threads"] == first["threads"], "threads: %d after the first plug, %d at the end" % (first["threads"], last["threads"]))
-        check(last["rss_kb"] - first["rss_kb"] <= RSS_NOISE_KB,
+        check(last["rss_kb"] - first["rss_kb"] <= RSS_WARMUP_KB,
               "resident memory: %d KiB after the first plug, %d KiB at the end" % (first["rss_kb"], last["rss_kb"]))
+        first_half = max(s["rss_kb"] for s in samples[:max(1, len(samples) // 2)])
+        figures["largest in the first half"] = first_half
+        check(last["rss_kb"] - first_half <= RSS_NOISE_KB,
+              "resident memory grows with the plugs: %d KiB at most in the first half, %d KiB at the end"
+              % (first_half, last["rss_kb"]))
         if args.program == "flash":
             code, line = runner.close()
             figures["flash's count"] = line
