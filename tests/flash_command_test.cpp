@@ -487,6 +487,9 @@ TEST_F(FlashTest, RecoveryLineOnStandardErrorAfterEachKindOfEnd) {
        "wzk6804-flash: Nothing was written: the controller's firmware is as it was.\n"},
       {"first erase fails", 0x0221, {.failWrites = {EraseWrite(0)}}, EXIT_UPDATE_FAILED,
        "wzk6804-flash: Nothing was written: the controller's firmware is as it was.\n"},
+      {"final version request fails", 0x0221, {.failWrites = {EraseWrite(BLOCK_COUNT)}}, EXIT_UPDATE_FAILED,
+       "wzk6804-flash: Every block was written and verified, but the controller could not be asked for its new "
+       "version: plug it in again to see it.\n"},
       {"final version reply lost", 0x0221, {.timeoutReads = {finalVersionReply}}, EXIT_VERIFIED,
        "wzk6804-flash: The controller did not report its new version, but every block was written and verified.\n"},
       {"clean success", 0x0221, {}, EXIT_VERIFIED, nullptr},

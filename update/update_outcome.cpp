@@ -54,6 +54,11 @@ std::string RecoveryText(const UpdateOutcome& outcome) {
     return "The controller did not report its new version, but every block was written and verified.";
   }
   if (!outcome.FlashTouched()) return "Nothing was written: the controller's firmware is as it was.";
+  // Every block was written and verified before the final version request
+  // failed: the firmware is whole, and only its version went unread.
+  if (outcome.step == UpdateStep::FINAL_VERSION)
+    return "Every block was written and verified, but the controller could not be asked for its new version: "
+           "plug it in again to see it.";
   char text[320];
   std::snprintf(text, sizeof text,
                 "The controller's firmware is now incomplete: the update ended after %u of the %u blocks. "

@@ -70,8 +70,9 @@ inline const char* OutcomeCaption(const UpdateOutcome& outcome) { return Message
 // controls, on the command line's standard error and in its JSON outcome:
 // after a failure once flash was erased, that the firmware is incomplete and a
 // complete update finishes it; after one before, that nothing was written;
-// after a verified update whose new version went unreported, that the blocks
-// were verified. "" after a clean success.
+// after a verified update whose new version went unreported, or one whose
+// final version request could not be written, that the blocks were verified.
+// "" after a clean success.
 std::string RecoveryText(const UpdateOutcome& outcome);
 
 // "Update and Verify OK!\nCheckSum:0x%08X\nRelease:0x%04X"

@@ -34,10 +34,11 @@ from guest_tests import Failure, Loader, Program, Window, check
 
 BLOCKS = 56
 CHUNKS = 16
-WRITES = 1 + BLOCKS * (1 + CHUNKS + 2) + 1  # 1,066 reports written by a complete update
 CLEAN_RECOVERY = ""
 NOTHING_WRITTEN = "Nothing was written: the controller's firmware is as it was."
 UNREPORTED = "The controller did not report its new version, but every block was written and verified."
+UNASKED = ("Every block was written and verified, but the controller could not be asked for its new version: "
+           "plug it in again to see it.")
 REFUSED = "Device version is higher than File version\\nCan't be Updated!"
 # The window's message, line breaks as \n; the release is the version the run last read.
 SUCCESS = r"Update and Verify OK!\\nCheckSum:0x0035C446\\nRelease:0x0223"
@@ -81,28 +82,19 @@ class Plug:
         self.hold = rng.uniform(0.05, 1.2)  # held before the click, and after the run or identification
         self.fault = None  # (kind, request, number, chunk): the request's number is a block, or "first"/"final"
         if self.update and index > 0:  # the first plug's update is clean: the figures' start
+            # The step first, then the block and chunk: each step's message
+            # comes up in a long run, not only the data reports' that are most
+            # of the writes.
             kind = rng.choice(["none", "none", "eio", "pull", "mute"])
+            block, chunk = rng.randrange(BLOCKS), rng.randrange(CHUNKS)
             if kind in ("eio", "pull"):
-                self.fault = (kind,) + self.write_at(rng.randrange(WRITES))
-            elif kind == "mute":
-                answered = ["first", "final"] + [(r, b) for b in range(BLOCKS) for r in ("erase", "write", "checksum")]
-                pick = rng.choice(answered)
-                self.fault = ("mute", "version", pick, -1) if isinstance(pick, str) else ("mute", pick[0], pick[1], -1)
+                step = rng.choice(["first", "erase", "data", "write", "checksum", "final"])
+                self.fault = {"first": (kind, "version", "first", -1), "final": (kind, "version", "final", -1),
+                              "data": (kind, "data", block, chunk)}.get(step, (kind, step, block, -1))
+            elif kind == "mute":  # one of the requests the loader answers
+                step = rng.choice(["first", "erase", "write", "checksum", "final"])
+                self.fault = ("mute", "version", step, -1) if step in ("first", "final") else ("mute", step, block, -1)
         self.expect()
-
-    @staticmethod
-    def write_at(n):
-        """The n-th report an update writes, as the loader names it."""
-        if n == 0:
-            return ("version", "first", -1)
-        if n == WRITES - 1:
-            return ("version", "final", -1)
-        block, step = divmod(n - 1, 1 + CHUNKS + 2)
-        if step == 0:
-            return ("erase", block, -1)
-        if step <= CHUNKS:
-            return ("data", block, step - 1)
-        return ("write", block, -1) if step == CHUNKS + 1 else ("checksum", block, -1)
 
     def expect(self):
         """message (a pattern), recovery, erased and written blocks, allowed loader misuse, pulled."""
@@ -127,7 +119,7 @@ class Plug:
         self.message = re.escape(STEP_MESSAGES[step])
         if request == "version":
             self.blocks = (0, 0) if number == "first" else (BLOCKS, BLOCKS)
-            self.recovery = NOTHING_WRITTEN if number == "first" else incomplete(BLOCKS)
+            self.recovery = NOTHING_WRITTEN if number == "first" else UNASKED
         elif request == "erase":
             self.blocks = (number, number)
             self.recovery = NOTHING_WRITTEN if number == 0 else incomplete(number)
