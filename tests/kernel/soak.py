@@ -267,8 +267,8 @@ class FlashRun:
         check(summary.group(1) == found.group(1), "%s: summary of another path: %s" % (plug.name, summary.group(0)))
         between = [text for _, text in r.lines[at + 1:end]]
         prefix = "wzk6804-flash: "
-        recovery_lines = [t[len(prefix):] for t in between
-                          if t.startswith(prefix) and (t.startswith(prefix + "The controller") or t.startswith(prefix + "Nothing"))]
+        recovery_lines = [t[len(prefix):] for t in between if t.startswith(prefix) and t[len(prefix):].startswith(
+            ("The controller", "Nothing was written", "Every block"))]
         recovery = recovery_lines[-1] if recovery_lines else ""
         message = summary.group(3)
         verified = False
