@@ -316,6 +316,29 @@ TEST_F(FlashTest, RepeatCountsFailuresAndUnknownDevices) {
   EXPECT_THAT(out.str(), HasSubstr("0 verified, 2 failed\n"));
 }
 
+TEST_F(FlashTest, RepeatCountsNoDeviceThatCouldNotBeAskedAsItWasFound) {
+  // A controller pulled out as the bench finds it: its node is still listed
+  // and opens, and the first request cannot be written. Here it stays, and
+  // its next search takes it.
+  std::thread bench([&] {
+    auto loader = std::make_shared<SimLoader>(0x0221, "sim:bench");
+    loader->SetFaults({.failWrites = {1}});  // before the bench can see it
+    bus.Plug(loader);
+    const auto limit = std::chrono::steady_clock::now() + 10s;  // a bench that never updates it fails, not hangs
+    while ((loader->Programs(BLOCK_COUNT - 1) == 0 || loader->Reads() < 2 + 3 * BLOCK_COUNT + 2) &&
+           std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(30ms);
+    bus.Unplug(*loader);
+    std::this_thread::sleep_for(50ms);
+    stop.Request();
+  });
+  EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
+  bench.join();
+  EXPECT_THAT(out.str(), Not(HasSubstr("Unknown Device !")));
+  EXPECT_THAT(out.str(), HasSubstr("\n1 verified, 0 failed\n"));
+}
+
 TEST_F(FlashTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
   Plug(0x0221);
   context.outIsTerminal = true;
