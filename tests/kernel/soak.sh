@@ -48,7 +48,7 @@ for program in $only; do
 done
 
 echo "soak.sh: $plugs plugs per boot, seed $seed, an update every $every plugs ($only)"
-echo "soak.sh: to replay: $0 --work $work --programs $programs --source $source --plugs $plugs --seed $seed --every $every"
+echo "soak.sh: to replay: $0 --work $work --programs $programs --source $source --plugs $plugs --seed $seed --every $every --only '$only'"
 mkdir -p "$work"
 # A plug and its update take a few seconds under emulation; a boot that takes
 # far longer has hung.
@@ -62,5 +62,5 @@ for program in $only; do
     --timeout "$timeout" --soak "$program" --plugs "$plugs" --seed "$seed" --every "$every" || status=1
   echo "soak.sh: $program took $(( $(date +%s) - start )) s"
 done
-[ $status -eq 0 ] || echo "soak.sh: FAILED; to replay: $0 --work $work --programs $programs --source $source --plugs $plugs --seed $seed --every $every" >&2
+[ $status -eq 0 ] || echo "soak.sh: FAILED; to replay: $0 --work $work --programs $programs --source $source --plugs $plugs --seed $seed --every $every --only '$only'" >&2
 exit $status
