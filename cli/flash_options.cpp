@@ -3,8 +3,11 @@
 #include <getopt.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "device/report.h"
 
 namespace wzk::cli {
 namespace {
@@ -159,8 +162,8 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
 }
 
 std::string FlashUsage() {
-  return R"(Usage: wzk6804-flash [OPTION]...
-Rewrites the firmware of the wzk6804 USB game controller (0079:1836) with the
+  std::string usage = R"(Usage: wzk6804-flash [OPTION]...
+Rewrites the firmware of the {MODEL} USB game controller ({IDS}) with the
 image this program carries, verifying every block.
 
   -f, --force           write over firmware newer than the carried image
@@ -201,6 +204,12 @@ Exit status:
   5  the controller's firmware is newer than the carried image (see --force;
      --all: none failed, at least one was refused)
 )";
+  // The controller as the build's model names it.
+  char ids[16];
+  std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(VENDOR_ID), static_cast<unsigned>(PRODUCT_ID));
+  usage.replace(usage.find("{MODEL}"), 7, MODEL.name);
+  usage.replace(usage.find("{IDS}"), 5, ids);
+  return usage;
 }
 
 }  // namespace wzk::cli

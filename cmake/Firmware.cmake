@@ -1,6 +1,9 @@
 # Embeds a firmware folder (image.bin + checksums.txt) as a static library that
 # defines CarriedFirmware(). The values are checked here, at configure time, so
-# that a wrong image never gets as far as a controller.
+# that a wrong image never gets as far as a controller: against the model the
+# build updates (the WZK_MODEL_* variables of cmake/Model.cmake's
+# wzk_read_model, which must have been called).
+include(${CMAKE_CURRENT_LIST_DIR}/Model.cmake)
 
 # wzk_read_firmware(<folder> <bytes var> <checksums var>): the image as a C
 # initialiser list and the table as one, or a fatal error that says what is wrong.
@@ -14,9 +17,12 @@ function(wzk_read_firmware folder bytes_var checksums_var)
     endif()
   endforeach()
 
+  if(NOT DEFINED WZK_MODEL_IMAGE_SIZE)
+    message(FATAL_ERROR "wzk_read_firmware: no model read (cmake/Model.cmake, wzk_read_model)")
+  endif()
   file(SIZE "${image}" size)
-  if(NOT size EQUAL 57344)
-    message(FATAL_ERROR "Firmware image ${image} is ${size} bytes; it must be exactly 57344 (56 blocks of 1 KiB)")
+  if(NOT size EQUAL WZK_MODEL_IMAGE_SIZE)
+    message(FATAL_ERROR "Firmware image ${image} is ${size} bytes; it must be exactly ${WZK_MODEL_IMAGE_SIZE} (${WZK_MODEL_BLOCK_COUNT} blocks of ${WZK_MODEL_BLOCK_SIZE_TEXT})")
   endif()
   file(READ "${image}" hex HEX)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
@@ -35,8 +41,8 @@ function(wzk_read_firmware folder bytes_var checksums_var)
     string(APPEND entries "${line}u,")
     math(EXPR count "${count} + 1")
   endforeach()
-  if(NOT count EQUAL 56)
-    message(FATAL_ERROR "Checksum table ${table} has ${count} entries; it must have 56, one per block")
+  if(NOT count EQUAL WZK_MODEL_BLOCK_COUNT)
+    message(FATAL_ERROR "Checksum table ${table} has ${count} entries; it must have ${WZK_MODEL_BLOCK_COUNT}, one per block")
   endif()
   wzk_check_known_rows("${table}" "${entries}")
 
@@ -44,30 +50,15 @@ function(wzk_read_firmware folder bytes_var checksums_var)
   set(${checksums_var} "${entries}" PARENT_SCOPE)
 endfunction()
 
-# "0x" and 8 upper-case hexadecimal digits, as the table and the messages write them.
-function(wzk_hex32 value out_var)
-  math(EXPR hex "${value}" OUTPUT_FORMAT HEXADECIMAL)
-  string(SUBSTRING "${hex}" 2 -1 digits)
-  string(TOUPPER "${digits}" digits)
-  string(LENGTH "${digits}" length)
-  while(length LESS 8)
-    string(PREPEND digits "0")
-    math(EXPR length "${length} + 1")
-  endwhile()
-  set(${out_var} "0x${digits}" PARENT_SCOPE)
-endfunction()
-
-# wzk_check_known_rows(<table file> <entries "0x...u," x 56>): a fatal error
-# naming the row (or the total) and both values where the table differs.
+# wzk_check_known_rows(<table file> <entries "0x...u," one per block>): a fatal
+# error naming the row (or the total) and both values where the table differs
+# from what the model's entry knows of the table its firmware comes with
+# (checksumRows and checksumTotal: the total is what the success message of a
+# complete update shows). A table that differs in any of them belongs to some
+# other image.
 function(wzk_check_known_rows table entries)
-  # What is known of the table that comes with the controller's firmware:
-  # these rows and the total, which the success message of a complete update
-  # shows. A table that differs in any of them belongs to some other image.
-  set(rows
-    0 0x00011578   1 0x000113F9   47 0x000098CE  48 0x00003E5F
-    49 0x00000000  50 0x00000000  51 0x00000000  52 0x00000000
-    53 0x00001142  54 0x0000365A  55 0x000000FF)
-  set(known_total 0x0035C446)
+  set(rows ${WZK_MODEL_CHECKSUM_ROWS})
+  set(known_total ${WZK_MODEL_CHECKSUM_TOTAL})
   string(REGEX REPLACE "u,$" "" values "${entries}")
   string(REPLACE "u," ";" values "${values}")
   while(rows)
@@ -76,7 +67,7 @@ function(wzk_check_known_rows table entries)
     math(EXPR got "${value}")
     math(EXPR want "${known}")
     if(NOT got EQUAL want)
-      wzk_hex32(${got} got_hex)
+      wzk_model_hex(${got} 8 got_hex)
       message(FATAL_ERROR "Checksum table ${table}: row ${row} is ${got_hex}; the controller's firmware has ${known} there")
     endif()
   endwhile()
@@ -86,7 +77,7 @@ function(wzk_check_known_rows table entries)
   endforeach()
   math(EXPR want "${known_total}")
   if(NOT total EQUAL want)
-    wzk_hex32(${total} total_hex)
+    wzk_model_hex(${total} 8 total_hex)
     message(FATAL_ERROR "Checksum table ${table}: the entries add up to ${total_hex}; the controller's firmware's add up to ${known_total}")
   endif()
 endfunction()
@@ -100,7 +91,7 @@ function(wzk_firmware_library target folder)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}/image.bin" "${folder}/checksums.txt")
   set(WZK_FIRMWARE_SOURCE "${folder}")
   file(SHA256 "${folder}/image.bin" image_hash)
-  file(SHA256 "${PROJECT_SOURCE_DIR}/resources/firmware/standin/image.bin" standin_hash)
+  file(SHA256 "${WZK_MODEL_STANDIN_DIR}/image.bin" standin_hash)
   if(image_hash STREQUAL standin_hash)
     set(WZK_FIRMWARE_IS_STANDIN true)
   else()

@@ -55,20 +55,28 @@ if(WZK_PLATFORM STREQUAL "linux")
   # (under its own application id) rather than through XWayland.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  # What the package holds depends on the firmware the build was given.
+  # What the package holds depends on the firmware the build was given: the
+  # description names every program it carries.
+  set(_wzk_what_wzk6804-update "the window, built with the firmware image in its folder")
+  set(_wzk_what_wzk6804-flash "the same update from a terminal, a script or a bench")
+  set(_wzk_what_wzk6804-update-demo "the window in front of a simulated controller")
   if(WZK_INSTALLS_UPDATE)
-    set(_wzk_holds "This package holds wzk6804-update, built with the firmware image in
-its folder, the udev rule that gives the user at the seat access to the
-controller, and wzk6804-update-demo, the same window in front of a
-simulated controller.")
+    set(_wzk_holds "This package holds:")
   else()
-    set(_wzk_holds "This package, from a development build, holds only
-wzk6804-update-demo: the window in front of a simulated controller. It
-touches no hardware.")
+    set(_wzk_holds "This package, from a development build, touches no hardware. It holds:")
   endif()
+  foreach(program IN LISTS WZK_RELEASED_PROGRAMS)
+    string(APPEND _wzk_holds "\n * ${program}: ${_wzk_what_${program}}.")
+  endforeach()
+  if(WZK_INSTALLS_UPDATE)
+    string(APPEND _wzk_holds "\n * the udev rule that gives the user at the seat access to the controller.")
+  endif()
+  # cpack writes the last line of a description without the indent of the
+  # others: a list ends before it.
+  string(APPEND _wzk_holds "\n.\nEach program comes with its manual page.")
   # The extended description; cpack puts the summary above it.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A window that watches for the wzk6804 USB HID game controller (vendor
-0x0079, product 0x1836), shows the firmware version it runs beside the
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A window that watches for the ${WZK_MODEL_NAME} USB HID game controller (vendor
+${WZK_MODEL_VENDOR_ID}, product ${WZK_MODEL_PRODUCT_ID}), shows the firmware version it runs beside the
 version of the one image the program carries, and on a click of Update
 erases, writes and verifies the controller's application firmware, block
 by block, against the checksums the controller reports.

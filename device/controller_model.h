@@ -1,11 +1,16 @@
 #pragma once
-// What the program knows of the controller model it updates, declared once:
-// the USB IDs its loader carries, the flash its loader rewrites, the version
-// of the firmware the build carries for it and the name the window shows for
-// it. Everything else reads these through the names beside their users
-// (VENDOR_ID, BLOCK_SIZE, FILE_VERSION, DEVICE_NAME, ...). A second model
-// would be one more entry here, and its firmware folder.
+// What the program knows of the controller model it updates: the USB IDs its
+// loader carries, the flash its loader rewrites, the version of the firmware
+// the build carries for it, the name the window shows for it, and what is
+// known of the checksum table that comes with its firmware. The values are
+// data: the model's entry in device/models.json, which configure turns into
+// device/model_entry.h (cmake/Model.cmake) and into every other file that
+// names the controller. A second model is one more entry there, chosen with
+// -DWZK_MODEL=<key>, and its firmware folder. Everything else reads these
+// through the names beside their users (VENDOR_ID, BLOCK_SIZE, FILE_VERSION,
+// DEVICE_NAME, ...).
 
+#include <array>
 #include <cstdint>
 
 namespace wzk {
@@ -24,18 +29,20 @@ struct ControllerModel {
   std::uint32_t fileVersion;
 };
 
-inline constexpr ControllerModel WZK6804{
-    .name = "wzk6804",
-    .vendorId = 0x0079,
-    .productId = 0x1836,
-    .appAreaStart = 0x2000,
-    .blockSize = 1024,
-    .blockCount = 56,  // blocks 0-55, up to 0x10000
-    .chunkSize = 64,
-    .fileVersion = 0x0223,  // V2.23
+// One row of the checksum table the model's firmware comes with, as known
+// beforehand: a firmware folder whose table differs there holds another image.
+struct KnownChecksum {
+  std::uint32_t block;
+  std::uint32_t checksum;
 };
 
+}  // namespace wzk
+
+#include "device/model_entry.h"  // BUILD_MODEL, KNOWN_CHECKSUMS, KNOWN_CHECKSUM_TOTAL
+
+namespace wzk {
+
 // The model this build updates.
-inline constexpr const ControllerModel& MODEL = WZK6804;
+inline constexpr const ControllerModel& MODEL = BUILD_MODEL;
 
 }  // namespace wzk

@@ -92,7 +92,7 @@ snapshot() {
   if [ -n "$firmware" ]; then
     cp "$firmware/image.bin" "$firmware/checksums.txt" "$1/firmware/"
   else
-    head -c 57344 /dev/zero >"$1/firmware/image.bin"
+    head -c "$(stat -c %s "$1/resources/firmware/standin/image.bin")" /dev/zero >"$1/firmware/image.bin"
     cp "$1/resources/firmware/standin/checksums.txt" "$1/firmware/"
   fi
 }

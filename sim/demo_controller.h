@@ -16,7 +16,9 @@
 
 namespace wzk::demo {
 
-inline constexpr std::uint32_t DEMO_VERSION = 0x0221;  // V2.21
+// Two releases before the carried one (V2.21 beside V2.23), whatever the model.
+static_assert(MODEL.fileVersion >= 2, "the demo's controller runs a version older than the carried one");
+inline constexpr std::uint32_t DEMO_VERSION = MODEL.fileVersion - 2;
 // The line the demo's window shows under its controls, so that nobody takes it for the real thing.
 inline constexpr const char* DEMO_NOTICE = "Demo: the controller is simulated; no hardware is touched.";
 

@@ -7,6 +7,8 @@
 
 namespace wzk::sim {
 
+static_assert(VERSION_STAMP_OFFSET + 4 <= IMAGE_SIZE, "the firmware's version stamp lies in the application area");
+
 SimLoader::SimLoader(std::uint32_t version, std::string path)
     : SimDevice(std::move(path), VENDOR_ID, PRODUCT_ID) {
   m_flash.fill(0xFF);

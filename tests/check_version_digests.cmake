@@ -12,6 +12,7 @@ foreach(var IN ITEMS FLASH DUMP FOLDER MANPAGE WORK)
   endif()
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Firmware.cmake)
+wzk_read_script_model()  # the build's (MODELS_FILE, MODEL)
 
 execute_process(COMMAND ${FLASH} --version RESULT_VARIABLE rc OUTPUT_VARIABLE version ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)

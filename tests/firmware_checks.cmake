@@ -1,23 +1,30 @@
 # Checks that a firmware folder is refused with a message that names the fault.
 #   cmake -DCASE=<case> -DWORK=<dir> -P firmware_checks.cmake
-# Cases: stand-in folder, good, short image, long table, bad entry, no table, and row 0, row 48,
+#   [-DMODELS_FILE=<file> -DMODEL=<key>]: the model checked against (by default wzk6804)
+# Cases: folder (-DFOLDER=<folder>), stand-in folder, good, short image, long table, bad entry, no table, and row 0, row 48,
 # row 55, total: the table of the stand-in with that known row (or, for the
 # total, another row) one higher.
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/Firmware.cmake)
-set(standin "${CMAKE_CURRENT_LIST_DIR}/../resources/firmware/standin")
+wzk_read_script_model()
+set(standin "${WZK_MODEL_STANDIN_DIR}")
 if(CASE STREQUAL "stand-in folder")  # as it stands, given as the real firmware folder
   wzk_read_firmware("${standin}" bytes checksums)
   message(STATUS "accepted")
   return()
 endif()
+if(CASE STREQUAL "folder")  # -DFOLDER=<folder> as it stands
+  wzk_read_firmware("${FOLDER}" bytes checksums)
+  message(STATUS "accepted")
+  return()
+endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
-set(size 57344)
+set(size ${WZK_MODEL_IMAGE_SIZE})
 # The stand-in's table agrees with everything known of the real one.
 file(STRINGS "${standin}/checksums.txt" rows REGEX "^0x")
 set(changed_row "")
 if(CASE STREQUAL "short image")
-  set(size 57343)
+  math(EXPR size "${size} - 1")
 elseif(CASE STREQUAL "long table")
   list(APPEND rows "0x00000001")
 elseif(CASE STREQUAL "bad entry")

@@ -40,8 +40,6 @@
 #include "support/display_server.h"
 #include "support/qt_script.h"
 #include "support/window_test_timings.h"
-#include "ui/qt/bar_pictures.h"
-#include "ui/qt/bar_surface.h"
 #include "ui/qt/desktop_application.h"
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_units.h"
@@ -245,8 +243,8 @@ TEST_F(QtWindowTest, UpdateShowsEachBlockThenSuccessAndUnpluggingClears) {
   std::shared_ptr<SimLoader> loader;
   // What the screen shows of the bar, looked at whenever the run lets the
   // event loop in: each block should be seen there. A compositor shows no
-  // client the screen; under Wayland the bar's commits are counted instead,
-  // step by step (UnderWaylandABarStepCommitsOnlyTheBarsSurface).
+  // client the screen; under Wayland the window's commits are counted instead,
+  // step by step (UnderWaylandEachBarStepIsCommitted).
   auto barShown = [] {
     const QRect place = Bar()->geometry();
     const QImage shown = Main()->screen()->grabWindow(Main()->winId(), place.x(), place.y(), place.width(),
@@ -546,31 +544,44 @@ TEST_F(QtWindowTest, RefreshShowsWhatAWholeRepaintShows) {
   bar->setStyle(nullptr);
 }
 
-// A bar that grows is painted by the next refresh; a step that no refresh
-// follows (the monitor's, or a caller's that lets the loop run) still
-// reaches the screen once the event loop waits.
-TEST_F(QtWindowTest, ABarStepWithNoRefreshIsShownWhenTheLoopWaits) {
+// A bar that grows is painted by the next refresh; one taken back with no
+// refresh after it (the monitor's clear after a run that failed early, by
+// less than the bar's own repaint waits for) still reaches the screen once
+// the event loop waits.
+TEST_F(QtWindowTest, ABarTakenBackWithNoRefreshIsShownWhenTheLoopWaits) {
   if (UnderWeston()) GTEST_SKIP() << "a Wayland compositor shows no client what is on its screen";
   auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
   QWidget* main = ShownMainWindow();
   ASSERT_NE(main, nullptr);
   QScreen* screen = main->screen();
   auto shown = [&] { return screen->grabWindow(main->winId()).toImage(); };
-  window->ProgressSetRange(ID_PROGRESS_BAR, 0, 57);
-  window->ProgressSetStep(ID_PROGRESS_BAR, 1);
-  window->ProgressSetPos(ID_PROGRESS_BAR, 0);
-  window->Refresh();
-  for (int step : {1, 2, 3, 20, 21}) {
-    SCOPED_TRACE("step " + std::to_string(step));
-    while (Bar()->value() < step) window->ProgressStepIt(ID_PROGRESS_BAR);
-    QEventLoop loop;  // one that waits, as the window's own does
-    QTimer::singleShot(30, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QImage before = shown();
-    main->repaint();
-    ASSERT_FALSE(before.isNull());
-    EXPECT_EQ(before, shown());
+  const std::unique_ptr<QStyle> fusion = RealStyle();
+  std::vector<QStyle*> styles{nullptr};
+  if (fusion) styles.push_back(fusion.get());
+  for (QStyle* style : styles) {
+    Bar()->setStyle(style);
+    for (int reached : {1, 2, 57}) {
+      SCOPED_TRACE(std::string(style ? "Fusion" : "the tests' plain style") + ", back from " +
+                   std::to_string(reached));
+      window->ProgressSetRange(ID_PROGRESS_BAR, 0, 57);
+      window->ProgressSetStep(ID_PROGRESS_BAR, 1);
+      window->ProgressSetPos(ID_PROGRESS_BAR, 0);
+      window->Refresh();
+      while (Bar()->value() < reached) {
+        window->ProgressStepIt(ID_PROGRESS_BAR);
+        window->Refresh();
+      }
+      window->ProgressSetPos(ID_PROGRESS_BAR, 0);
+      QEventLoop loop;  // one that waits, as the window's own does
+      QTimer::singleShot(30, &loop, &QEventLoop::quit);
+      loop.exec();
+      const QImage before = shown();
+      main->repaint();
+      ASSERT_FALSE(before.isNull());
+      EXPECT_EQ(before, shown());
+    }
   }
+  Bar()->setStyle(nullptr);
 }
 
 // A step of the bar in the middle of a run paints the bar alone, without the
@@ -664,64 +675,10 @@ TEST_F(QtWindowTest, ABarStepPaintsWhatIsBeneathOnlyWhereItShowsThrough) {
   bar->setGeometry(place);
 }
 
-// Where the window shows its bar on a surface of its own (Wayland), the
-// surface shows after each step what a whole repaint of the window shows
-// there, whether the strip was painted with what lies beneath or the bar
-// alone. Offscreen, where the surface's picture and the window's can be
-// taken apart (an X server gives the window's with the surface on it, and a
-// compositor gives none).
-TEST_F(QtWindowTest, ABarOnASurfaceOfItsOwnShowsWhatTheWindowShowsThere) {
-  if (s_display) GTEST_SKIP() << "offscreen only: the surface's picture apart from the window's";
-  auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
-  QWidget* main = ShownMainWindow();
-  ASSERT_NE(main, nullptr);
-  auto* bar = ControlOf<QProgressBar>(main, ID_PROGRESS_BAR);
-  QScreen* screen = main->screen();
-  const std::unique_ptr<QStyle> fusion = RealStyle();
-  std::vector<QStyle*> styles{nullptr};
-  if (fusion) styles.push_back(fusion.get());
-  for (QStyle* style : styles) {
-    SCOPED_TRACE(style ? "Fusion" : "the tests' plain style");
-    bar->setStyle(style);
-    bar->setRange(0, 57);
-    bar->setValue(0);
-    qt::BarSurface surface(*main, *bar);
-    qt::BarPictures pictures;
-    auto check = [&](const std::string& what) {
-      QWindow* shown = main->windowHandle()->findChild<QWindow*>();
-      ASSERT_NE(shown, nullptr) << what;
-      EXPECT_EQ(shown->geometry(), bar->geometry()) << what;
-      const QImage onSurface = screen->grabWindow(shown->winId()).toImage();
-      main->repaint();
-      const QImage inWindow = screen->grabWindow(main->winId()).toImage().copy(bar->geometry());
-      ASSERT_FALSE(onSurface.isNull()) << what;
-      ASSERT_EQ(onSurface, inWindow) << what;
-    };
-    surface.Show(QRegion(), false);  // placed: the whole bar
-    check("empty");
-    const int width = bar->width();
-    auto end = [&](int value) { return width * value / 57; };
-    for (int block = 1; block <= 57; ++block) {
-      bar->setValue(block);
-      const QRect strip(end(block - 1) - 8, 0, end(block) - end(block - 1) + 17, bar->height());
-      // Away from its ends the bar's look covers such a strip (as the
-      // window's own steps find), so the bar may be painted there alone,
-      // from its own picture at every other step.
-      const bool alone = block > 4 && block < 50;
-      surface.Show(strip, alone, block % 2 == 0 ? &pictures : nullptr);
-      check("block " + std::to_string(block));
-    }
-    bar->setValue(3);
-    surface.Show(bar->rect(), false);
-    check("back to 3");
-  }
-  bar->setStyle(nullptr);
-}
-
-// Under Wayland a step of the bar is committed on the bar's own surface
-// alone: the window's surface, whose buffer Qt would copy whole for the
-// strip, is left as it was.
-TEST_F(QtWindowTest, UnderWaylandABarStepCommitsOnlyTheBarsSurface) {
+// Under Wayland each step of the bar reaches the compositor, committed on
+// the window's surface (Qt hands over what it painted when its event loop
+// next runs, which Refresh lets in before it paints).
+TEST_F(QtWindowTest, UnderWaylandEachBarStepIsCommitted) {
   if (!UnderWeston()) GTEST_SKIP() << "Wayland only";
   auto window = platform.CreateDialogWindow(MainDialogTemplate(), nullptr);
   QWidget* main = ShownMainWindow();
@@ -740,36 +697,32 @@ TEST_F(QtWindowTest, UnderWaylandABarStepCommitsOnlyTheBarsSurface) {
     }
     return s_display->ProtocolLog();
   };
-  const std::regex placed(R"(get_subsurface\(new id wl_subsurface@\d+, wl_surface@(\d+), wl_surface@(\d+)\))");
-  std::string barSurface, windowSurface;
+  // The window's surface: the last one given a window's role.
+  const std::regex made(R"(get_xdg_surface\(new id xdg_surface@\d+, wl_surface@(\d+)\))");
+  std::string windowSurface;
   logOnce([&](const std::string& log) {
-    for (std::sregex_iterator it(log.begin(), log.end(), placed), last; it != last; ++it) {
-      barSurface = (*it)[1];
-      windowSurface = (*it)[2];
-    }
-    return !barSurface.empty() && log.find("wl_surface@" + barSurface + ".commit()") != std::string::npos;
+    for (std::sregex_iterator it(log.begin(), log.end(), made), last; it != last; ++it) windowSurface = (*it)[1];
+    return !windowSurface.empty();
   });
-  ASSERT_FALSE(barSurface.empty()) << "the bar has a surface of its own";
+  ASSERT_FALSE(windowSurface.empty()) << "the window has a surface";
   QTest::qWait(200);  // what Qt paints on its own after the new range, gone by
   const std::string before = logOnce([](const std::string&) { return true; });
-  auto commits = [&](const std::string& log, const std::string& surface) {
-    const std::string call = "wl_surface@" + surface + ".commit()";
+  auto commits = [&](const std::string& log) {
+    const std::string call = "wl_surface@" + windowSurface + ".commit()";
     int n = 0;
     for (auto at = log.find(call, before.size()); at != std::string::npos; at = log.find(call, at + 1)) ++n;
     return n;
   };
-  constexpr int STEPS = 50;  // short of the full bar, which Qt paints whole on its own
+  constexpr int STEPS = 50;
   for (int block = 1; block <= STEPS; ++block) {
     // Some time between blocks, as in an update: the compositor hands back
-    // the buffers it has done with (without, Qt 6.4 would wait for one on a
-    // connection it reads from another thread too).
+    // the buffers it has done with.
     std::this_thread::sleep_for(10ms);
     window->ProgressStepIt(ID_PROGRESS_BAR);
     window->Refresh();
   }
-  const std::string after = logOnce([&](const std::string& log) { return commits(log, barSurface) >= STEPS; });
-  EXPECT_EQ(commits(after, barSurface), STEPS);
-  EXPECT_EQ(commits(after, windowSurface), 0);
+  const std::string after = logOnce([&](const std::string& log) { return commits(log) >= STEPS; });
+  EXPECT_GE(commits(after), STEPS);
 }
 
 // Enter presses the focused Update button, as the dialog manager does, and

@@ -118,8 +118,10 @@ var Module = {
     connect.hidden = false;
     // The browser shows only the devices the user grants; the window finds
     // a granted controller by itself within a second, and again after a replug.
+    // The IDs are the build's model's, written into the page by configure.
+    var filter = {vendorId: Number(body.dataset.vendorId), productId: Number(body.dataset.productId)};
     connect.addEventListener('click', function() {
-      navigator.hid.requestDevice({filters: [{vendorId: 0x0079, productId: 0x1836}]}).catch(function() {});
+      navigator.hid.requestDevice({filters: [filter]}).catch(function() {});
     });
   }
   // Leaving the page while the flash is being written would cut the run

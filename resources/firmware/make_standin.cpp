@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,17 +25,12 @@ namespace {
 using wzk::BLOCK_COUNT;
 using wzk::BLOCK_SIZE;
 
-constexpr std::uint32_t STANDIN_VERSION = 0x0223;
-constexpr std::uint32_t TABLE_TOTAL = 0x0035C446;
+// The stand-in carries the model's version, and its table agrees with
+// everything the model's entry knows of the real one (device/models.json).
+constexpr std::uint32_t STANDIN_VERSION = wzk::MODEL.fileVersion;
+constexpr std::uint32_t TABLE_TOTAL = wzk::KNOWN_CHECKSUM_TOTAL;
 constexpr std::uint32_t MAX_BLOCK_SUM = BLOCK_SIZE * 255;
-
-// Rows that must read as the real image's do; the others are free.
-struct Row { std::uint32_t block, checksum; };
-constexpr Row FIXED_ROWS[] = {
-    {0, 0x00011578}, {1, 0x000113F9}, {47, 0x000098CE}, {48, 0x00003E5F}, {49, 0},
-    {50, 0},         {51, 0},         {52, 0},          {53, 0x00001142}, {54, 0x0000365A},
-    {55, 0x000000FF},
-};
+static_assert(wzk::sim::VERSION_STAMP_OFFSET + 4 <= wzk::IMAGE_SIZE, "the version stamp lies in the image");
 
 struct Random {  // xorshift64: small, and the same everywhere
   std::uint64_t s = 0x2017011402230001ull;
@@ -47,11 +43,14 @@ struct Random {  // xorshift64: small, and the same everywhere
   std::uint32_t Below(std::uint32_t n) { return Next() % n; }
 };
 
-std::array<std::uint32_t, BLOCK_COUNT> Table(Random& random) {
+// The table: the known rows as they are, the others random around an even
+// share of what the total leaves them. Empty when no table of this model can
+// meet its known rows and total with blocks of BLOCK_SIZE bytes.
+std::optional<std::array<std::uint32_t, BLOCK_COUNT>> Table(Random& random) {
   std::array<std::uint32_t, BLOCK_COUNT> table{};
   std::array<bool, BLOCK_COUNT> fixed{};
   std::uint32_t remaining = TABLE_TOTAL;
-  for (const Row& row : FIXED_ROWS) {
+  for (const wzk::KnownChecksum& row : wzk::KNOWN_CHECKSUMS) {
     table[row.block] = row.checksum;
     fixed[row.block] = true;
     remaining -= row.checksum;
@@ -59,11 +58,14 @@ std::array<std::uint32_t, BLOCK_COUNT> Table(Random& random) {
   std::vector<std::uint32_t> free;
   for (std::uint32_t b = 0; b < BLOCK_COUNT; ++b)
     if (!fixed[b]) free.push_back(b);
+  if (free.empty()) return remaining == 0 ? std::optional(table) : std::nullopt;
   const auto share = remaining / static_cast<std::uint32_t>(free.size());
+  if (share < 20000 || share + 20000 > MAX_BLOCK_SUM) return std::nullopt;
   for (std::size_t i = 0; i + 1 < free.size(); ++i) {
     table[free[i]] = share - 20000 + random.Below(40000);
     remaining -= table[free[i]];
   }
+  if (remaining > MAX_BLOCK_SUM) return std::nullopt;  // also when the others took more than the total
   table[free.back()] = remaining;
   return table;
 }
@@ -104,7 +106,13 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
   Random random;
-  const auto table = Table(random);
+  const auto made = Table(random);
+  if (!made) {
+    std::fprintf(stderr, "make_standin: no table of %u blocks of %u bytes meets the model's known rows and total\n",
+                 static_cast<unsigned>(BLOCK_COUNT), static_cast<unsigned>(BLOCK_SIZE));
+    return 1;
+  }
+  const auto& table = *made;
   std::vector<std::uint8_t> plain(wzk::IMAGE_SIZE, 0);
   std::vector<bool> keepAll(wzk::IMAGE_SIZE, false);
   const std::uint8_t stamp[4] = {wzk::sim::VERSION_STAMP_TAG[0], wzk::sim::VERSION_STAMP_TAG[1],
@@ -133,8 +141,17 @@ int main(int argc, char** argv) {
   std::ofstream image(out + "/image.bin", std::ios::binary);
   image.write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
   std::ofstream sums(out + "/checksums.txt");
-  sums << "# Checksum the controller reports for each 1 KiB block once it is written,\n"
-          "# blocks 0 to 55 in order. Stand-in development image, version V2.23.\n";
+  char block[32];
+  if (BLOCK_SIZE % 1024 == 0)
+    std::snprintf(block, sizeof block, "%u KiB", static_cast<unsigned>(BLOCK_SIZE / 1024));
+  else
+    std::snprintf(block, sizeof block, "%u-byte", static_cast<unsigned>(BLOCK_SIZE));
+  sums << "# Checksum the controller reports for each " << block << " block once it is written,\n"
+       << "# blocks 0 to " << BLOCK_COUNT - 1 << " in order. Stand-in development image, version ";
+  char version[16];
+  std::snprintf(version, sizeof version, "V%X.%02X", static_cast<unsigned>(STANDIN_VERSION >> 8),
+                static_cast<unsigned>(STANDIN_VERSION & 0xFF));
+  sums << version << ".\n";
   for (std::uint32_t b = 0; b < BLOCK_COUNT; ++b) {
     char line[16];
     std::snprintf(line, sizeof line, "0x%08X\n", table[b]);

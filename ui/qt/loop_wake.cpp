@@ -4,7 +4,12 @@
 #include <utility>
 
 namespace wzk::ui::qt {
+namespace {
 
+// Runs `run` on the UI thread each time its event loop is about to wait,
+// and as it passes without waiting (a refresh's processEvents), whichever
+// loop that is: the window's own, a message box's or a nested one; until
+// `context` goes. Nothing, if the thread has no event dispatcher.
 void OnEachPass(QObject& context, const std::function<void()>& run) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (!dispatcher) return;
@@ -13,6 +18,8 @@ void OnEachPass(QObject& context, const std::function<void()>& run) {
   QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context, run);
   QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context, run);
 }
+
+}  // namespace
 
 LoopWake::LoopWake(std::function<void()> woken)
     : m_woken(std::move(woken)), m_dispatcher(QAbstractEventDispatcher::instance()) {

@@ -16,12 +16,6 @@ class QAbstractEventDispatcher;
 
 namespace wzk::ui::qt {
 
-// Runs `run` on the UI thread each time its event loop is about to wait,
-// and as it passes without waiting (a refresh's processEvents), whichever
-// loop that is: the window's own, a message box's or a nested one; until
-// `context` goes. Nothing, if the thread has no event dispatcher.
-void OnEachPass(QObject& context, const std::function<void()>& run);
-
 class LoopWake {
  public:
   // UI thread, with the application made. `woken` runs on it, in whichever

@@ -2,21 +2,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBackingStore>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -34,6 +30,25 @@ constexpr int NOTICE_MARGIN = 4;
 
 QString FromNarrow(const std::string& text) { return QString::fromStdString(text); }
 std::string ToNarrow(const QString& text) { return text.toStdString(); }
+
+// Where `bar` looks different now from when it showed `value` of the range
+// `low` to `high`: for a left-to-right bar without text that only grew, a
+// strip about the end of its fill, from its whole height (the style's frame
+// and the rounded end of the fill lie within the margin either side);
+// otherwise the whole bar.
+QRect GrownPart(const QProgressBar& bar, int low, int high, int value) {
+  const bool simple = bar.orientation() == Qt::Horizontal && !bar.isTextVisible() && !bar.invertedAppearance() &&
+                      bar.layoutDirection() == Qt::LeftToRight;
+  if (!simple || bar.maximum() <= bar.minimum() || low != bar.minimum() || high != bar.maximum() ||
+      bar.value() < value)
+    return bar.rect();
+  constexpr int MARGIN = 8;
+  const QRect all = bar.rect();
+  auto end = [&](int v) { return static_cast<int>(static_cast<long long>(all.width()) * (v - low) / (high - low)); };
+  const int left = std::max(all.left(), end(value) - MARGIN);
+  const int right = std::min(all.right(), end(bar.value()) + MARGIN);
+  return QRect(left, all.top(), right - left + 1, all.height());
+}
 
 // A line under the template's controls, hidden until it has a text.
 QLabel* NoticeLabel(QWidget& window, const QString& name) {
@@ -53,7 +68,6 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
       m_owner(owner),
       m_units(DialogUnits::ForFont(DialogFont(dialog.fontName, dialog.fontPoints))),
       m_templateSize(m_units.ToPixels(dialog.width, dialog.height)),
-      m_barsOnSurfaces(BarSurface::Helps()),
       m_wake([this] { m_posted.Drain(); }) {
   m_widget = new DialogWidget(owner ? owner->Widget() : nullptr, DialogFlags(dialog, owner != nullptr));
   m_widget->setFont(DialogFont(dialog.fontName, dialog.fontPoints));
@@ -66,13 +80,10 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
   m_fixedNotice = NoticeLabel(*m_widget, QStringLiteral("fixed-notice"));
   m_notice = NoticeLabel(*m_widget, QStringLiteral("notice"));
   m_posted.Open([this] { return m_wake.Signal(); });
-  // Refresh clears the mark before its own pass, and paints the bar itself.
-  OnEachPass(*m_widget, [this] { PaintBarsLeftUnpainted(); });
 }
 
 QtDialogWindow::~QtDialogWindow() {
   m_posted.Close();
-  m_barSurfaces.clear();  // before the window they lie over
   delete m_widget.data();
 }
 
@@ -148,27 +159,7 @@ void QtDialogWindow::ShowBar(int id, const ProgressModel* now) {
   if (!bar || !now) return;
   MarkChanged(bar);
   if (bar->minimum() != now->low || bar->maximum() != now->Top()) bar->setRange(now->low, now->Top());
-  if (now->pos <= bar->value() || !bar->updatesEnabled()) {
-    bar->setValue(now->pos);
-    return;
-  }
-  // Once its value is a few pixels past the one it painted last, the bar
-  // repaints itself whole at once, and the group box beneath with it; and
-  // the bar's own paint, the style's drawing, is what a step no longer runs
-  // (see BarPictures). A bar that grew is painted by the next Refresh, where
-  // it grew, so its updates are held off while it takes its new value, and
-  // no longer.
-  bar->setAttribute(Qt::WA_UpdatesDisabled);
-  bar->setValue(now->pos);
-  bar->setAttribute(Qt::WA_UpdatesDisabled, false);
-  m_barsUnpainted = true;
-}
-
-void QtDialogWindow::PaintBarsLeftUnpainted() {
-  if (!std::exchange(m_barsUnpainted, false)) return;
-  for (const Changed& c : m_changed)
-    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data()))
-      bar->update(GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value));
+  bar->setValue(now->pos);  // what the bar paints itself; the rest Refresh paints where it grew
 }
 
 void QtDialogWindow::ProgressSetRange(int id, int low, int high) { ShowBar(id, m_bars.SetRange(id, low, high)); }
@@ -219,7 +210,6 @@ void QtDialogWindow::Wait(std::chrono::milliseconds duration) {
 
 void QtDialogWindow::Refresh() {
   const InputDiscarder discard;
-  m_barsUnpainted = false;  // painted below
   m_posted.Drain();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // Qt paints at most once a frame when asked through the event loop; a
@@ -234,91 +224,11 @@ void QtDialogWindow::Refresh() {
   if (!m_widget->isVisible()) return;
   for (const Changed& c : changed) {
     if (!c.control || !c.control->isVisible()) continue;
-    auto* bar = qobject_cast<QProgressBar*>(c.control.data());
-    if (!bar) {
+    if (auto* bar = qobject_cast<QProgressBar*>(c.control.data()))
+      m_opaqueBar.Repaint(*bar, GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value));
+    else
       c.control->repaint();
-      continue;
-    }
-    const QRect part = GrownPart(*bar, c.bar.low, c.bar.high, c.bar.value);
-    // Even a strip of the bar costs as much again for the group box and the
-    // background beneath it, which Qt paints first. Where the bar's own look
-    // covers every pixel of the strip, nothing beneath can show, and the bar
-    // is painted there alone.
-    const bool alone = part != bar->rect() && !bar->testAttribute(Qt::WA_OpaquePaintEvent) &&
-                       (QRegion(part) - OpaquePart(*bar)).isEmpty();
-    if (m_barsOnSurfaces) {
-      // Over the bar, where the window itself would copy all of its picture
-      // for the strip (see BarSurface).
-      std::unique_ptr<BarSurface>& surface = m_barSurfaces[bar];
-      if (!surface) surface = std::make_unique<BarSurface>(*m_widget, *bar);
-      surface->Show(part, alone, &m_barPictures);
-      continue;
-    }
-    if (alone && ShowFromPictures(*bar, part)) continue;
-    if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent);
-    bar->repaint(part);
-    if (alone) bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
   }
-}
-
-bool QtDialogWindow::ShowFromPictures(QProgressBar& bar, const QRect& part) {
-  QBackingStore* store = m_widget->backingStore();
-  QWindow* window = m_widget->windowHandle();
-  // Where something covers the bar, Qt's own paint keeps to what shows.
-  if (!store || !window || !(QRegion(part) - bar.visibleRegion()).isEmpty()) return false;
-  const QPoint at = bar.mapTo(m_widget.data(), QPoint(0, 0));
-  const QRegion inWindow = QRegion(part).translated(at);
-  store->beginPaint(inWindow);
-  const bool copied = m_barPictures.Copy(bar, part, store->paintDevice(), at);
-  store->endPaint();
-  if (copied) store->flush(inWindow, window);
-  return copied;  // if not, the bar's own paint covers all of the part again
-}
-
-const QRegion& QtDialogWindow::OpaquePart(QProgressBar& bar) {
-  OpaqueLook look{BarLook::Of(bar), {}};
-  if (look.look == m_barLook.look) return m_barLook.pixels;
-  // The bar as it looks now, drawn alone onto nothing: a pixel it leaves
-  // anything but fully opaque lets what lies beneath show. A bar's groove
-  // lies under all the rest of it, whatever its value, so what is opaque at
-  // one value is at the others. A pixel is opaque when every device pixel
-  // it touches is (at a fractional scale it shares some with its neighbours).
-  const qreal scale = look.look.pixelRatio;
-  QImage image((QSizeF(bar.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-  image.setDevicePixelRatio(scale);
-  image.fill(Qt::transparent);
-  {
-    const auto surface = m_barSurfaces.find(&bar);
-    const BarSurface::Aside aside(surface == m_barSurfaces.end() ? nullptr : surface->second.get());
-    bar.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
-  }
-  auto span = [&](int pixel, int limit) {  // the device pixels it touches, along one axis
-    return std::pair(std::max(0, static_cast<int>(std::floor(pixel * scale))),
-                     std::min(limit, static_cast<int>(std::ceil((pixel + 1) * scale))));
-  };
-  auto solid = [&](int x, int y) {
-    const auto [left, right] = span(x, image.width());
-    const auto [top, bottom] = span(y, image.height());
-    for (int row = top; row < bottom; ++row) {
-      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
-      for (int column = left; column < right; ++column)
-        if (qAlpha(line[column]) != 255) return false;
-    }
-    return true;
-  };
-  for (int y = 0; y < bar.height(); ++y) {
-    int start = -1;
-    for (int x = 0; x <= bar.width(); ++x) {
-      const bool opaque = x < bar.width() && solid(x, y);
-      if (opaque && start < 0) start = x;
-      if (!opaque && start >= 0) {
-        look.pixels += QRect(start, y, x - start, 1);
-        start = -1;
-      }
-    }
-  }
-  m_barLook = look;
-  return m_barLook.pixels;
 }
 
 void QtDialogWindow::MarkChanged(QWidget* control) {

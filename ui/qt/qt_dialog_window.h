@@ -4,22 +4,19 @@
 // the dialog font as this desktop draws it.
 
 #include <QPointer>
-#include <QRegion>
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/dialog_layer.h"
 #include "ui/posted_changes.h"
 #include "ui/progress_model.h"
-#include "ui/qt/bar_pictures.h"
-#include "ui/qt/bar_surface.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/loop_wake.h"
+#include "ui/qt/opaque_bar.h"
 
 class QEventLoop;
 class QLabel;
@@ -87,19 +84,6 @@ class QtDialogWindow : public DialogWindow {
   };
   // Remembers a control about to change, for the next Refresh.
   void MarkChanged(QWidget* control);
-  // Where a bar's own painting leaves no pixel that lets what lies beneath
-  // show, for the look (size, style, palette, state) it was found for.
-  struct OpaqueLook {
-    BarLook look;
-    QRegion pixels;
-  };
-  const QRegion& OpaquePart(QProgressBar& bar);
-  // Puts `part` of the bar from its pictures straight into the window's
-  // picture, where they hold it; false if not.
-  bool ShowFromPictures(QProgressBar& bar, const QRect& part);
-  // A bar whose value grew is painted by the next Refresh; if the event loop
-  // is about to wait before one came, it is painted now.
-  void PaintBarsLeftUnpainted();
   QProgressBar* Bar(int id) const;
   // Shows what the bar `id` now holds (`now` null: `id` is no bar).
   void ShowBar(int id, const ProgressModel* now);
@@ -114,12 +98,7 @@ class QtDialogWindow : public DialogWindow {
   std::map<int, QPointer<QWidget>> m_controls;
   ProgressBars m_bars;  // what each progress bar holds; the widget shows it
   std::vector<Changed> m_changed;  // since the last Refresh
-  OpaqueLook m_barLook;            // of the bar Refresh painted last
-  BarPictures m_barPictures;       // of the same
-  bool m_barsUnpainted = false;    // a bar's value grew and no Refresh has shown it yet
-  // Where it helps (Wayland), Refresh shows each bar on a surface of its own.
-  const bool m_barsOnSurfaces;
-  std::map<QProgressBar*, std::unique_ptr<BarSurface>> m_barSurfaces;
+  OpaqueBar m_opaqueBar;           // how Refresh paints a bar where it grew
   QLabel* m_fixedNotice = nullptr;  // first under the controls
   QLabel* m_notice = nullptr;       // the advice, under it
   DialogEvents* m_events = nullptr;

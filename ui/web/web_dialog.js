@@ -11,8 +11,6 @@ mergeInto(LibraryManager.library, {
       WZK_UI.metrics = new Map();  // font -> {cx, cy}: the dialog base units
       WZK_UI.keysWatched = false;
       WZK_UI.fills = null;  // the worker that draws the bars' fills, once a bar is made
-      WZK_UI.fillsFailed = false;  // it could not be started: the fills are drawn here
-      WZK_UI.workerBars = [];  // the bars whose canvas it holds
       WZK_UI.nextBar = 1;
     },
     // Control kinds, as ui/dialog_template.h numbers them.
@@ -42,65 +40,29 @@ mergeInto(LibraryManager.library, {
     // A bar's fill is a canvas that progress-worker.js draws, so that a step
     // of the bar is no frame of the page's own: the updater's reports are
     // sent and answered on this thread, and a frame rendered here for each
-    // block (its style, paint and commit) held the next answer up. A browser
-    // that cannot hand a canvas to a worker has it drawn here.
+    // block (its style, paint and commit) held the next answer up. Drawn on
+    // the page, the update took 1.046 and 1.044 of a bare client's time (the
+    // two servers, medians of three rounds at load averages of 17 to 27)
+    // where with the worker it took 1.031 and 0.961 in the same rounds; at
+    // loads of 6 to 16 the two were alike (docs/performance.md, 2026-12-18).
+    // Every browser that runs the updater hands a canvas to a worker; one
+    // that cannot shows the bar's state to assistive technology only.
     makeFill: function(bar, width, height) {
       var canvas = bar.firstChild;
       var scale = window.devicePixelRatio || 1;
       canvas.width = Math.max(Math.round(width * scale), 1);
       canvas.height = Math.max(Math.round(height * scale), 1);
-      bar.wzkFill = {number: WZK_UI.nextBar++, context: null, shown: -1, width: canvas.width, height: canvas.height};
-      if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function' &&
-          !WZK_UI.fillsFailed) {
-        try {
-          if (!WZK_UI.fills) {
-            WZK_UI.fills = new Worker('progress-worker.js');
-            WZK_UI.fills.onerror = WZK_UI.fillsLost;
-          }
-          var offscreen = canvas.transferControlToOffscreen();
-          WZK_UI.fills.postMessage({bar: bar.wzkFill.number, canvas: offscreen, fill: 0}, [offscreen]);
-          WZK_UI.workerBars.push(bar);
-          return;
-        } catch (e) {
-          // drawn here
-        }
-      }
-      WZK_UI.drawHere(bar);
-    },
-    drawHere: function(bar) {
-      var canvas = bar.firstChild;
-      bar.wzkFill.context = canvas.getContext('2d');
-      bar.wzkFill.context.fillStyle = '#06b025';
-    },
-    // The worker could not be started (its script missing from the host, say):
-    // a canvas handed over cannot be taken back, so each of its bars gets a
-    // new one, drawn here from then on, showing where the bar is now.
-    fillsLost: function() {
-      WZK_UI.fillsFailed = true;
-      WZK_UI.fills = null;
-      WZK_UI.workerBars.forEach(function(bar) {
-        var old = bar.firstChild, canvas = document.createElement('canvas');
-        canvas.width = bar.wzkFill.width;
-        canvas.height = bar.wzkFill.height;
-        bar.replaceChild(canvas, old);
-        WZK_UI.drawHere(bar);
-        var fill = bar.wzkFill.shown;
-        bar.wzkFill.shown = -1;
-        if (fill >= 0) WZK_UI.setFill(bar, fill);
-      });
-      WZK_UI.workerBars = [];
+      bar.wzkFill = {number: WZK_UI.nextBar++, shown: -1};
+      if (typeof canvas.transferControlToOffscreen !== 'function') return;
+      if (!WZK_UI.fills) WZK_UI.fills = new Worker('progress-worker.js');
+      var offscreen = canvas.transferControlToOffscreen();
+      WZK_UI.fills.postMessage({bar: bar.wzkFill.number, canvas: offscreen, fill: 0}, [offscreen]);
     },
     setFill: function(bar, fill) {
       var f = bar.wzkFill;
-      if (f.shown === fill) return;
+      if (f.shown === fill || !WZK_UI.fills) return;
       f.shown = fill;
-      if (!f.context) {
-        WZK_UI.fills.postMessage({bar: f.number, fill: fill});
-        return;
-      }
-      var canvas = f.context.canvas;
-      f.context.clearRect(0, 0, canvas.width, canvas.height);
-      f.context.fillRect(0, 0, Math.round(canvas.width * fill), canvas.height);
+      WZK_UI.fills.postMessage({bar: f.number, fill: fill});
     },
     send: function(handle, kind, value, shift) {
       Module['_wzk_ui_input'](handle, kind, value, shift ? 1 : 0);
@@ -305,9 +267,8 @@ mergeInto(LibraryManager.library, {
     // block's first report, on the thread where both are. The step is shown
     // once the program waits again, as a microtask: after that report has
     // gone, and still before the browser runs anything else or renders. Its
-    // attributes and its message to the fills' worker (some 0.1 ms) are then
-    // no part of the time from an answer to the next report. In the order
-    // the program made them, all of them.
+    // attributes and its fill are then no part of the time from an answer to
+    // the next report. In the order the program made them, all of them.
     queueMicrotask(function() {
       // Counted from 0 for assistive technology: a range that starts
       // elsewhere is shifted. None of these attributes is styled, so none of

@@ -22,13 +22,47 @@
   const later = (f, ms) => (typeof scheduler !== 'undefined' && scheduler.postTask
     ? scheduler.postTask(f, { delay: ms }) : setTimeout(f, ms));
 
+  // A device's own clock, for measuring: a real controller takes a report and
+  // answers in its own time, and the browser's process hands the page each
+  // answer (and each sent report's completion) as an ordinary task the
+  // moment it comes, not as a timer. Delayed tasks start late by a varying
+  // part of a millisecond, which hides what the page itself spends on a
+  // report in that slack. Here a worker keeps the time: it waits for each
+  // moment asked of it (to within some microseconds) and then posts to the
+  // page, whose message task runs the callback. Moments are kept in the
+  // order asked, as one device's transfers come one after the other.
+  let clock = null;
+  const due = new Map();
+  let nextMoment = 1;
+  const CLOCK = `
+    const nap = typeof SharedArrayBuffer === 'function' ? new Int32Array(new SharedArrayBuffer(4)) : null;
+    const now = () => performance.timeOrigin + performance.now();
+    onmessage = (e) => {
+      const { id, at } = e.data;
+      // Asleep until shortly before the moment, then watching the clock.
+      for (let left = at - now(); left > 0.2 && nap; left = at - now()) Atomics.wait(nap, 0, 0, left - 0.15);
+      while (now() < at) {}
+      postMessage(id);
+    };`;
+  const onDeviceClock = (f, ms) => {
+    if (!clock) {
+      clock = new Worker(URL.createObjectURL(new Blob([CLOCK], { type: 'text/javascript' })));
+      clock.onmessage = (e) => { const run = due.get(e.data); due.delete(e.data); run(); };
+    }
+    const id = nextMoment++;
+    due.set(id, f);
+    clock.postMessage({ id, at: performance.timeOrigin + performance.now() + ms });
+  };
+
   const hid = new EventTarget();
   const state = { granted: [], requests: [], listings: 0 };
 
   class FakeDevice extends EventTarget {
     constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0, transfer = 0, silent = false,
-                 failDataOf = -1, loseFinalVersion = false } = {}) {
+                 failDataOf = -1, loseFinalVersion = false, deviceClock = false } = {}) {
       super();
+      // `delay` and `transfer` kept by the device's own clock, not by delayed tasks.
+      this.later = deviceClock ? onDeviceClock : later;
       this.silent = silent;  // takes every report and never answers
       this.delay = delay;  // ms before a reply arrives
       this.transfer = transfer;  // ms a report takes to reach the device (sendReport's promise)
@@ -70,7 +104,7 @@
         this.failDataOf = -1;  // once: the next run goes through
         throw new DOMException('Failed to write the report.', 'NotAllowedError');
       }
-      if (this.transfer) await new Promise((resolve) => later(resolve, this.transfer));
+      if (this.transfer) await new Promise((resolve) => this.later(resolve, this.transfer));
       this.receive(report);
     }
     stampedVersion() {
@@ -83,7 +117,7 @@
       r.set([0xA5, code, 0x5A, code ^ 0xFF]);
       fill(r);
       // Delivered as the browser does: later, as an event of 64 bytes.
-      later(() => {
+      this.later(() => {
         if (!this.connected || !this.opened) return;
         const event = new Event('inputreport');
         event.device = this;

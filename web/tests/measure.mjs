@@ -11,10 +11,16 @@
 //     at 1 ms per transfer (each report sent, each reply), from the busy
 //     cursor to the outcome, against a bare WebHID client of the same
 //     transfers on the page's main thread (bench/webhid_bare_client.js) on a
-//     device of its own, alternated, median of 7
+//     device of its own, alternated, median of 7; once with the stand-in's
+//     times kept by delayed tasks (as the tests' stand-in keeps them), and
+//     once by a device clock of its own, which hands each report's
+//     completion and each reply to the page as a task the moment it is due,
+//     as the browser's process hands a real device's
 //
 //   node measure.mjs [site folder]     (default: build/web-test/site)
 //   WZK_MEASURE=update: the update against the bare client only
+//   WZK_MEASURE_RUNS=n: n of each in place of 7
+//   WZK_MEASURE_STAND_IN=tasks|clock: that stand-in's timing only
 import { existsSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -22,8 +28,10 @@ import { ID, control, launch, serve, siteFromArgs } from './support.mjs';
 
 const FAKE_HID = readFileSync(new URL('./fake-hid.js', import.meta.url), 'utf8');
 const BARE_CLIENT = readFileSync(new URL('../../bench/webhid_bare_client.js', import.meta.url), 'utf8');
-const RUNS = 7;
+const RUNS = Number(process.env.WZK_MEASURE_RUNS) || 7;
 const TIMING = { transfer: 1, delay: 1 };  // ms per report sent, and until its reply
+const STAND_INS = [['delayed tasks', TIMING, 'tasks'], ['a device clock', { ...TIMING, deviceClock: true }, 'clock']]
+  .filter(([, , name]) => !process.env.WZK_MEASURE_STAND_IN || process.env.WZK_MEASURE_STAND_IN === name);
 const median = (v) => { const s = [...v].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
 
 const site = siteFromArgs();
@@ -80,14 +88,16 @@ async function timeToWindow(server, file) {
   return { first: median(first), again: median(again) };
 }
 
-async function updateAgainstBareClient(server) {
-  const context = await browser.newContext();
+async function updateAgainstBareClient(server, timing) {
+  // The device clock is a worker made from the stand-in's own text, which
+  // the page's policy (workers from the site alone) would refuse.
+  const context = await browser.newContext({ bypassCSP: !!timing.deviceClock });
   await context.addInitScript(FAKE_HID);
   await context.addInitScript(BARE_CLIENT);
   const page = await context.newPage();
   await page.goto(server.url + 'index.html');
   await page.waitForSelector('body[data-window-shown="yes"]', { timeout: 20000 });
-  await page.evaluate((timing) => window.__fakeHid.plug({ version: 0x0221, ...timing }), TIMING);
+  await page.evaluate((timing) => window.__fakeHid.plug({ version: 0x0221, ...timing }), timing);
   await page.waitForFunction(([version, update]) => document.querySelector(version)?.value === 'V2.21' &&
                                                    !document.querySelector(update)?.disabled,
                              [control(ID.DEVICE_VERSION), control(ID.UPDATE)], { timeout: 10000 });
@@ -133,7 +143,7 @@ async function updateAgainstBareClient(server) {
     return sent.slice(first, last + 1).map((r) => [r.slice(1), isCommand(r)]);
   }, firstRun.sentBefore);
   const replies = transfers.filter(([, reply]) => reply).length;
-  const bareClient = () => page.evaluate((args) => window.__wzkBareClient(args), { transfers, timing: TIMING });
+  const bareClient = () => page.evaluate((args) => window.__wzkBareClient(args), { transfers, timing });
   const run = [], bare = [], ratio = [];
   for (let i = 0; i < RUNS; i++) {
     const b = await bareClient();
@@ -161,9 +171,12 @@ try {
       console.log(`${file}: window shown ${fmt(t.first)} ms after navigation on a first visit, ${fmt(t.again)} ms on the next (medians of ${RUNS})`);
     }
     if (!existsSync(path.join(site, 'index.html'))) continue;
-    const u = await updateAgainstBareClient(server);
-    console.log(`update of ${u.sent} reports and ${u.replies} replies, busy cursor to outcome: ${fmt(u.run)} ms; ` +
-                `bare WebHID client on the main thread: ${fmt(u.bare)} ms; ratio ${u.ratio.toFixed(3)} (medians of ${RUNS})`);
+    for (const [clock, timing] of STAND_INS) {
+      const u = await updateAgainstBareClient(server, timing);
+      console.log(`stand-in timed by ${clock}: update of ${u.sent} reports and ${u.replies} replies, busy cursor to outcome: ` +
+                  `${fmt(u.run)} ms; bare WebHID client on the main thread: ${fmt(u.bare)} ms; ratio ${u.ratio.toFixed(3)} ` +
+                  `(medians of ${RUNS})`);
+    }
   }
 } finally {
   await browser.close();
