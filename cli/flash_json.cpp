@@ -36,7 +36,8 @@ Json OutcomeEvent(const std::string& path, const UpdateOutcome& outcome, std::ch
           {"checksum", checksum},
           {"seconds", took.count()},
           {"exitCode", exitCode},
-          {"recovery", RecoveryText(outcome)}};
+          {"recovery", RecoveryText(outcome)},
+          {"cause", outcome.cause.Done() ? Json(nullptr) : Json(CauseText(outcome.cause))}};
 }
 
 }  // namespace wzk::cli

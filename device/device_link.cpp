@@ -14,12 +14,25 @@ void DeviceLink::Adopt(const std::string& path, std::unique_ptr<HidPort> port) {
   m_path = path;
 }
 
-bool DeviceLink::WriteReport() { return m_port && m_port->Write(m_output); }
+namespace {
+
+TransferResult NoDevice() { return TransferResult::Of(TransferStatus::GONE); }
+
+}  // namespace
+
+bool DeviceLink::WriteReport() {
+  m_lastTransfer = m_port ? m_port->Write(m_output) : NoDevice();
+  return m_lastTransfer.Done();
+}
 
 bool DeviceLink::ReadReport(std::chrono::milliseconds limit) {
-  if (!m_port) return false;
+  if (!m_port) {
+    m_lastTransfer = NoDevice();
+    return false;
+  }
   Report reply{};
-  if (!m_port->Read(reply, limit)) {
+  m_lastTransfer = m_port->Read(reply, limit);
+  if (!m_lastTransfer.Done()) {
     // Here and now, within the exchange that missed it: a later request of
     // this thread or the other's must not find the reply waiting. The reply
     // that was late for this read gets one more of its limits.
@@ -38,7 +51,7 @@ int DeviceLink::DropLateReplies(std::chrono::milliseconds firstWait) {
   // (hidraw's node, the HID driver's handle, the page's queue), so each read
   // takes one; after the first wait, only what is already there.
   for (auto wait = firstWait; dropped < LATE_REPLIES_MAX; wait = std::chrono::milliseconds(0)) {
-    if (!m_port->Read(late, wait)) break;
+    if (!m_port->Read(late, wait).Done()) break;
     ++dropped;
   }
   return dropped;

@@ -30,7 +30,8 @@ class DeviceLink {
   // Drops any held device, then holds `port`, found at `path` by a search of
   // the bus (listing every interface with the controller's IDs).
   void Adopt(const std::string& path, std::unique_ptr<HidPort> port);
-  // Writes all REPORT_SIZE (65) bytes of the output buffer. False also when no device is held.
+  // Writes all REPORT_SIZE (65) bytes of the output buffer. False also when
+  // no device is held (the cause then reads GONE).
   bool WriteReport();
   // Reads one input report, waiting at most `limit`. On failure the input
   // buffer keeps the previous report, and late replies are thrown away
@@ -43,6 +44,10 @@ class DeviceLink {
   // most LATE_REPLIES_MAX reports. Returns how many were thrown away; 0
   // also when no device is held.
   int DropLateReplies(std::chrono::milliseconds firstWait = READ_LIMIT);
+  // What became of the latest WriteReport or ReadReport (a drop of late
+  // replies leaves it alone): the cause beside the yes or no, for the step
+  // that a failed transfer ends.
+  const TransferResult& LastTransfer() const { return m_lastTransfer; }
   void CloseDevice() { m_port.reset(); }
   bool HoldsDevice() const { return m_port != nullptr; }
   // The interface path of the held device; kept after it is closed.
@@ -58,6 +63,7 @@ class DeviceLink {
   std::string m_path;
   Report m_output{};
   Report m_input{};
+  TransferResult m_lastTransfer{};
 };
 
 }  // namespace wzk

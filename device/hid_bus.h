@@ -14,6 +14,7 @@
 #include <string>
 
 #include "device/report.h"
+#include "device/transfer_result.h"
 
 namespace wzk {
 
@@ -30,11 +31,13 @@ class HidPort {  // one open HID interface; destroying it closes it
  public:
   virtual ~HidPort() = default;
   virtual bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) = 0;
-  virtual bool Write(const Report& report) = 0;  // one whole 65-byte output report
+  // One whole 65-byte output report. Done only when all of it went out; a
+  // write the system took in part is SHORT, a failure like any other.
+  virtual TransferResult Write(const Report& report) = 0;
   // One whole input report, waiting at most `limit` for it; 0 takes only a
-  // report that has already arrived. False on a timeout or an error, with
-  // `report` left as it was.
-  virtual bool Read(Report& report, std::chrono::milliseconds limit) = 0;
+  // report that has already arrived. Anything but DONE (TIMED_OUT, a report
+  // shorter than 64 bytes of data: SHORT, an error) leaves `report` as it was.
+  virtual TransferResult Read(Report& report, std::chrono::milliseconds limit) = 0;
 };
 
 // Told of one interface that matched: its path and its open port. Returns

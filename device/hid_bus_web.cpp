@@ -122,30 +122,44 @@ class WebHidPort : public HidPort {
     return true;
   }
 
-  bool Write(const Report& report) override {
+  // sendReport's promise: kept (DONE), rejected (the browser's
+  // NotAllowedError or NetworkError: an I/O error), or not settled within
+  // WEBHID_CALL_LIMIT (TIMED_OUT). A device the page saw disconnect is GONE.
+  TransferResult Write(const Report& report) override {
     {
       std::lock_guard lock(m_mutex);
-      if (m_gone) return false;
+      if (m_gone) return TransferResult::Of(TransferStatus::GONE);
     }
     // A copy of our own that the page frees once it has the bytes: if the
     // browser is slow to take them, the caller may be writing its next report.
     auto* copy = static_cast<std::uint8_t*>(std::malloc(REPORT_SIZE));
-    if (copy == nullptr) return false;
+    if (copy == nullptr) return TransferResult::Of(TransferStatus::IO_ERROR, 0, "out of memory");
     std::memcpy(copy, report.data(), REPORT_SIZE);
     const int token = Calls().Begin();
     wzk_webhid_send(m_id, copy, token);
-    return Calls().Await(token, WEBHID_CALL_LIMIT).value_or(0) == 1;
+    const std::optional<int> sent = Calls().Await(token, WEBHID_CALL_LIMIT);
+    if (!sent) return TransferResult::Of(TransferStatus::TIMED_OUT);
+    if (*sent == 1) return TransferResult::Ok();
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_gone) return TransferResult::Of(TransferStatus::GONE);
+    }
+    return TransferResult::Of(TransferStatus::IO_ERROR, 0, "sendReport failed");
   }
 
   // The page queues a device's input reports until they are read, so a 0 ms
-  // limit takes one that is already there.
-  bool Read(Report& report, std::chrono::milliseconds limit) override {
+  // limit takes one that is already there. A report shorter than the
+  // controller's 64 bytes is taken off the queue and fails as SHORT.
+  TransferResult Read(Report& report, std::chrono::milliseconds limit) override {
     std::unique_lock lock(m_mutex);
     m_arrived.Wait(lock, std::chrono::steady_clock::now() + limit, [&] { return !m_queue.empty() || m_gone; });
-    if (m_queue.empty()) return false;
-    report = m_queue.front();
+    if (m_queue.empty())
+      return TransferResult::Of(m_gone ? TransferStatus::GONE : TransferStatus::TIMED_OUT);
+    const Input input = m_queue.front();
     m_queue.pop_front();
-    return true;
+    if (input.length < REPORT_SIZE - 1) return TransferResult::Of(TransferStatus::SHORT, static_cast<long>(input.length) + 1);
+    report = input.report;
+    return TransferResult::Ok();
   }
 
   // Main thread, with the ports' lock held.
@@ -153,7 +167,9 @@ class WebHidPort : public HidPort {
     {
       std::lock_guard lock(m_mutex);
       if (m_queue.size() == WEBHID_INPUT_QUEUE) m_queue.pop_front();
-      ReportFromWebHidInput(reportId, data, m_queue.emplace_back());
+      Input& input = m_queue.emplace_back();
+      input.length = data.size();
+      ReportFromWebHidInput(reportId, data, input.report);
     }
     m_arrived.NotifyAll();
   }
@@ -171,7 +187,11 @@ class WebHidPort : public HidPort {
   const std::uint16_t m_productId;
   std::mutex m_mutex;
   web::WaitPoint m_arrived;
-  std::deque<Report> m_queue;
+  struct Input {
+    Report report;
+    std::size_t length;  // of the data the browser handed over
+  };
+  std::deque<Input> m_queue;
   bool m_gone = false;
 };
 

@@ -1,6 +1,7 @@
 #include "device/hid_port_hidapi.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "device/hid_report_hidapi.h"
@@ -25,16 +26,21 @@ bool HidapiHidPort::GetAttributes(std::uint16_t& vendorId, std::uint16_t& produc
   return true;
 }
 
-bool HidapiHidPort::Write(const Report& report) {
-  return hid_write(m_device, report.data(), report.size()) >= 0;
+TransferResult HidapiHidPort::Write(const Report& report) {
+  errno = 0;
+  const int written = hid_write(m_device, report.data(), report.size());
+  return HidapiWriteResult(written, errno);
 }
 
-bool HidapiHidPort::Read(Report& report, std::chrono::milliseconds limit) {
+TransferResult HidapiHidPort::Read(Report& report, std::chrono::milliseconds limit) {
   // hidapi takes an int of milliseconds, where a negative one would wait for good.
   const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, INT_MAX));
   HidapiInput raw{};
+  // hidapi sets errno only where a system call failed; its own "device
+  // disconnected", a hung-up node seen by poll, leaves it as it was.
+  errno = 0;
   const int result = hid_read_timeout(m_device, raw.data(), raw.size(), ms);
-  return ReportFromHidapiRead(result, raw, report);
+  return HidapiReadResult(result, errno, raw, report);
 }
 
 }  // namespace wzk

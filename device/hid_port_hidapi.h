@@ -28,13 +28,15 @@ class HidapiHidPort : public HidPort {
 
   bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override;
   // All 65 bytes, report ID 0 first: the ID byte is taken (on Linux by the
-  // hidraw node) and the rest sent. A controller that has been unplugged
-  // fails here (on Linux ENODEV).
-  bool Write(const Report& report) override;
+  // hidraw node) and the rest sent; the count hidapi returns includes it, so
+  // anything under 65 is SHORT. A controller that has been unplugged fails
+  // here as GONE (on Linux ENODEV).
+  TransferResult Write(const Report& report) override;
   // hid_read_timeout: the input reports that came since the open wait to be
   // read (on Linux the hidraw node keeps every one), and 0 ms does not block.
-  // A timeout fails like an error.
-  bool Read(Report& report, std::chrono::milliseconds limit) override;
+  // A report of fewer than 64 bytes is SHORT; hidapi's "device disconnected"
+  // (the node hung up, with no system call failing) is GONE.
+  TransferResult Read(Report& report, std::chrono::milliseconds limit) override;
 
  private:
   hid_device* m_device;

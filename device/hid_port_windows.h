@@ -18,6 +18,11 @@ namespace wzk {
 // reads as a removed controller, instead of hanging the caller for good.
 inline constexpr std::chrono::milliseconds WRITE_LIMIT{1500};
 
+// What an overlapped transfer's end says: GetOverlappedResult's yes or no,
+// the bytes it moved, GetLastError() after a no, and whether the port
+// cancelled it at its limit. A whole report is DONE, fewer bytes SHORT.
+TransferResult CompletedTransfer(bool completed, unsigned long count, unsigned long error, bool cancelled);
+
 class WindowsHidPort : public HidPort {
  public:
   // Opens a path for shared reading and writing; nullptr when that fails.
@@ -32,13 +37,15 @@ class WindowsHidPort : public HidPort {
   WindowsHidPort& operator=(const WindowsHidPort&) = delete;
 
   bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override;
-  // Byte 0 of the report is the report ID (0): all 65 bytes go out in one write.
-  bool Write(const Report& report) override;
-  // False when no whole 65-byte report arrives within `limit`; the report is
-  // then left as it was, and the cancelled read writes nothing later. The HID
-  // driver queues input reports on the handle until they are read, so a 0 ms
-  // limit takes one that is already there.
-  bool Read(Report& report, std::chrono::milliseconds limit) override;
+  // Byte 0 of the report is the report ID (0): all 65 bytes go out in one
+  // write. A write still pending at the write limit is cancelled: TIMED_OUT.
+  TransferResult Write(const Report& report) override;
+  // Not DONE when no whole 65-byte report arrives within `limit`; the report
+  // is then left as it was, and the cancelled read writes nothing later. The
+  // HID driver queues input reports on the handle until they are read, so a
+  // 0 ms limit takes one that is already there. Errors carry GetLastError()'s
+  // code and the system's text.
+  TransferResult Read(Report& report, std::chrono::milliseconds limit) override;
 
   std::chrono::milliseconds WriteLimit() const { return m_writeLimit; }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "device/report.h"
+#include "device/transfer_result.h"
 
 namespace wzk {
 
@@ -16,10 +17,18 @@ inline constexpr std::size_t HIDAPI_INPUT_SIZE = REPORT_SIZE - 1;  // 64
 using HidapiInput = std::array<std::uint8_t, HIDAPI_INPUT_SIZE>;
 
 // readResult is what the read returned for `raw`: a byte count, 0 for a
-// timeout, or -1 for an error. A count of 1-64 fills the report: byte 0 <- 0,
-// bytes 1..count <- raw, and the bytes past a short report are zeroed so that
-// nothing of an earlier report shows through. Timeout, error or a count that
-// can't be true leave `report` untouched and return false.
+// timeout, or -1 for an error. A whole report (64) fills it: byte 0 <- 0,
+// bytes 1-64 <- raw. A short report is not the controller's (it always sends
+// all 64 bytes) and, like a timeout, an error or a count that can't be true,
+// leaves `report` untouched and returns false.
 bool ReportFromHidapiRead(int readResult, const HidapiInput& raw, Report& report);
+
+// What hid_write's count says of a whole report (65 bytes, the ID counted):
+// fewer is SHORT; -1 is the cause `error` (errno) names.
+TransferResult HidapiWriteResult(int written, int error);
+// What hid_read_timeout's result says, filling `report` as above: 0 is a
+// timeout, a short report SHORT, -1 with `error` (errno) 0 hidapi's own
+// "device disconnected" (the node hung up: GONE), -1 with one its cause.
+TransferResult HidapiReadResult(int readResult, int error, const HidapiInput& raw, Report& report);
 
 }  // namespace wzk

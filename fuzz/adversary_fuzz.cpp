@@ -111,10 +111,16 @@ class AdversaryPort : public HidPort {
   AdversaryPort(Adversary& a, std::uint16_t vendorId, std::uint16_t productId)
       : m_a(a), m_vendorId(vendorId), m_productId(productId) {}
   bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override;
-  bool Write(const Report& report) override;
-  bool Read(Report& report, std::chrono::milliseconds limit) override;
+  TransferResult Write(const Report& report) override;
+  TransferResult Read(Report& report, std::chrono::milliseconds limit) override;
 
  private:
+  // The adversary says only whether a transfer went; which failure it was
+  // matters to the cause, not to the rules fuzzed here.
+  TransferResult Of(bool done) const {
+    if (done) return TransferResult::Ok();
+    return TransferResult::Of(m_gone ? TransferStatus::GONE : TransferStatus::IO_ERROR);
+  }
   Adversary& m_a;
   const std::uint16_t m_vendorId, m_productId;
   bool m_gone = false;
@@ -260,8 +266,8 @@ bool AdversaryPort::GetAttributes(std::uint16_t& vendorId, std::uint16_t& produc
   productId = m_productId;
   return !m_gone;
 }
-bool AdversaryPort::Write(const Report& report) { return m_a.Write(*this, report); }
-bool AdversaryPort::Read(Report& report, std::chrono::milliseconds) { return m_a.Read(*this, report); }
+TransferResult AdversaryPort::Write(const Report& report) { return Of(m_a.Write(*this, report)); }
+TransferResult AdversaryPort::Read(Report& report, std::chrono::milliseconds) { return Of(m_a.Read(*this, report)); }
 
 class AdversaryBus : public HidBus {
  public:

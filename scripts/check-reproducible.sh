@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the release twice from this tree and checks that the two are the
-# same byte for byte: two copies of the tree in folders of different path
-# lengths, built one after the other (so at different times) with a different
-# umask, time zone and locale. On a difference it shows where (diffoscope's
-# report, cut short) and fails.
+# Builds the release twice and checks that the two are the same byte for
+# byte. The two builds come from two `git clone`s of this tree, made one
+# after the other (so every file has another time), and differ in what
+# Debian's reprotest varies besides: the second tree lies at a path of
+# another length, is read through disorderfs (each folder listed in another
+# order), and is built as another user, with another umask, time zone,
+# locale, HOME, PATH, host name and environment, on fewer CPUs, under
+# another reported kernel with address randomisation off. On a difference it
+# shows where (diffoscope's report, cut short) and fails.
 #
 #   scripts/check-reproducible.sh [--windows] [--deb] [--site] [--firmware DIR] [--keep] [--work DIR]
 #
@@ -14,8 +18,14 @@
 # (default: a blank image with the real firmware's checksum table, as the
 # package check of scripts/test-all.sh uses). --keep: leave both builds
 # and both release folders in the work folder (they carry that firmware:
-# remove them once done). --work DIR: the work folder (default
-# build/reproducible; each run empties it first).
+# remove them once done: --remove). --work DIR: the work folder (default
+# build/reproducible; each run empties it first). --remove: only remove what
+# a --keep run left in the work folder, and the second tree it points to.
+#
+# The second tree is kept outside the work folder, in /var/tmp, where the
+# other user can reach it whatever the first tree's folder lets in. Without
+# root the user, host name and disorderfs are not varied (it says so); with
+# root every variation is made, or the check fails.
 #
 # For the test of the check itself: --reference DIR takes DIR (a release
 # folder kept by --keep, holding windows/ deb/ site/) as the first build
@@ -39,6 +49,7 @@ firmware=""
 keep=0
 reference=""
 reuse=0
+remove=0
 second_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -55,6 +66,7 @@ while [ $# -gt 0 ]; do
     --second-build-arg) second_args+=("${2:?}"); shift ;;
     --second-build-arg=*) second_args+=("${1#*=}") ;;
     --reuse-second) reuse=1 ;;
+    --remove) remove=1 ;;
     -h|--help) usage ;;
     *) echo "check-reproducible: unknown option $1" >&2; usage ;;
   esac
@@ -63,29 +75,78 @@ done
 [ ${#kinds[@]} -gt 0 ] || kinds=(windows deb)
 
 work=${work:-$root/build/reproducible}
+# The second tree: a clone in <base>/store, built through a disorderfs view of
+# it at <base>/second-build-in-a-longer-folder/b/wzk6804-update.
+unmount_second() {
+  local base
+  base=$(cat "$work/second-tree" 2>/dev/null) || return 0
+  if mountpoint -q "$base/second-build-in-a-longer-folder/b/wzk6804-update" 2>/dev/null; then
+    fusermount -u "$base/second-build-in-a-longer-folder/b/wzk6804-update" 2>/dev/null ||
+      umount "$base/second-build-in-a-longer-folder/b/wzk6804-update"
+  fi
+}
+remove_all() {
+  unmount_second
+  local base
+  base=$(cat "$work/second-tree" 2>/dev/null) || base=""
+  case $base in /var/tmp/wzk6804-reproducible.*) rm -rf "$base" ;; esac
+  rm -rf "$work"
+}
+if [ "$remove" -eq 1 ]; then
+  remove_all
+  exit 0
+fi
+trap unmount_second EXIT
 if [ -n "$reference" ]; then  # it may be a folder this run is about to remove
   saved=$(mktemp -d)
   cp -a "$reference/." "$saved/"
 fi
-second_tree=$work/second-build-in-a-longer-folder/b/wzk6804-update
-if [ "$reuse" -eq 1 ] && [ -d "$second_tree" ]; then
+base=$(cat "$work/second-tree" 2>/dev/null) || base=""
+if [ "$reuse" -eq 1 ] && [ -n "$base" ] && [ -d "$base/store" ]; then
+  unmount_second
   rm -rf "$work/a" "$work/a-release" "$work/b-release"
 else
   reuse=0
-  rm -rf "$work"
+  remove_all
+  mkdir -p /var/tmp
+  base=$(mktemp -d /var/tmp/wzk6804-reproducible.XXXXXX)
+  chmod 755 "$base"
 fi
 mkdir -p "$work"
+echo "$base" >"$work/second-tree"
+store=$base/store
+second_tree=$base/second-build-in-a-longer-folder/b/wzk6804-update
 start=$(date +%s)
 
-# The tree as git sees it (committed or not, ignored files left out), or,
-# outside a git checkout, everything but the build folder.
+# The same variations as reprotest's, where this user may make them.
+is_root=0
+[ "$(id -u)" -eq 0 ] && is_root=1
+other_user=()
+if [ "$is_root" -eq 1 ]; then
+  other_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all)
+else
+  echo "check-reproducible: not root: the second build runs as this user, on this host name, without disorderfs" >&2
+fi
+# Half the CPUs this process may use (at least one) for the second build.
+cpus=$(taskset -pc $$ | sed 's/.*: //')
+cpu_list=$(python3 -c 'import os,sys; c=sorted(os.sched_getaffinity(0)); print(",".join(map(str,c[:max(1,len(c)//2)])))')
+
+# A clone of this tree as committed, with what is changed, added or deleted
+# in the working tree laid over it (so that a change is checked before it is
+# committed); outside a git checkout, a copy of everything but the build
+# folder.
 snapshot() {
-  mkdir -p "$1"
+  mkdir -p "$(dirname "$1")"
   if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+    git clone -q --no-hardlinks "$root" "$1"
+    git -C "$1" checkout -q --detach "$(git -C "$root" rev-parse HEAD)"
+    # Against HEAD: staged or not, changed, added or deleted.
+    (cd "$root" && { git diff -z --name-only --no-renames HEAD; git ls-files -z --others --exclude-standard; } |
        xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
        tar --null -T - -cf -) | tar -xf - -C "$1"
+    (cd "$root" && git diff -z --name-only --no-renames --diff-filter=D HEAD) | (cd "$1" && xargs -0 rm -f --)
   else
+    mkdir -p "$1"
     tar -C "$root" --exclude=./build -cf - . | tar -xf - -C "$1"
   fi
   mkdir -p "$1/firmware"
@@ -97,11 +158,15 @@ snapshot() {
   fi
 }
 
-# build <tree> <output folder> [configure arguments...]: the release target
-# of every kind asked for, its release folder copied to <output>/<kind>.
+# build <tree> <output folder> <runner...> :: [configure arguments...]: the
+# release target of every kind asked for, run through <runner>, its release
+# folder copied to <output>/<kind>.
 build() {
   local tree=$1 out=$2
   shift 2
+  local run=()
+  while [ "$1" != "::" ]; do run+=("$1"); shift; done
+  shift
   local kind preset
   for kind in "${kinds[@]}"; do
     case $kind in
@@ -110,28 +175,52 @@ build() {
       site) preset=web; export NODE_PATH=/usr/share/nodejs ;;
     esac
     echo "--- $kind in $tree (umask $(umask), TZ=${TZ:-}, LC_ALL=${LC_ALL:-})"
-    (cd "$tree" && cmake --preset "$preset" -DWZK_FIRMWARE_DIR="$tree/firmware" "$@" >/dev/null)
-    cmake --build "$tree/build/$preset" -j2 --target release >"$tree/build/$preset.log" 2>&1 ||
+    "${run[@]}" env -C "$tree" cmake --preset "$preset" -DWZK_FIRMWARE_DIR="$tree/firmware" "$@" >/dev/null
+    "${run[@]}" env -C "$tree" sh -c 'cmake --build "build/$1" -j2 --target release >"build/$1.log" 2>&1' sh "$preset" ||
       { tail -n 40 "$tree/build/$preset.log" >&2; echo "check-reproducible: the $kind build in $tree failed" >&2; exit 3; }
     grep -E 'UNSIGNED|signed and verified' "$tree/build/$preset.log" | sort -u || true
     mkdir -p "$out"
+    rm -rf "${out:?}/$kind"
     cp -a "$tree/build/$preset/release" "$out/$kind"
   done
 }
 
-# The first build: a short path, the usual umask, UTC, a UTF-8 locale.
+# The first build: a short path, the usual umask, UTC, a UTF-8 locale, all
+# the CPUs, this user and host.
 if [ -n "$reference" ]; then
   mv "$saved" "$work/a-release"
 else
   snapshot "$work/a/wzk6804-update"
-  (umask 022; export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
-   build "$work/a/wzk6804-update" "$work/a-release")
+  (umask 022; export TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8 HOME=/nonexistent/first-build
+   build "$work/a/wzk6804-update" "$work/a-release" env ::)
 fi
-# The second: a longer path, a tighter umask, a time zone 14 hours ahead,
-# the plain C locale.
-[ "$reuse" -eq 1 ] || snapshot "$second_tree"
+# The second: cloned now, minutes after the first (every file's time
+# differs), a longer path, listed through disorderfs in shuffled order, half
+# the CPUs, a kernel that says it is 2.6 with address randomisation off,
+# another user, host name, HOME, PATH and environment, a tighter umask, a
+# time zone 14 hours ahead, the plain C locale.
+if [ "$reuse" -eq 0 ]; then
+  snapshot "$store"
+  [ "$is_root" -eq 0 ] || chown -R 65534:65534 "$store"
+fi
+mkdir -p "$second_tree"
+second_run=(taskset -c "$cpu_list")
+if [ "$is_root" -eq 1 ]; then
+  command -v disorderfs >/dev/null ||
+    { echo "check-reproducible: disorderfs is missing (scripts/setup-debian.sh installs it)" >&2; exit 2; }
+  disorderfs --quiet --multi-user=yes --shuffle-dirents=yes "$store" "$second_tree" >/dev/null
+  second_run+=(unshare --uts -- sh -c 'hostname i-capture-the-hostname && exec "$@"' sh)
+else
+  rmdir "$second_tree"
+  ln -s "$store" "$second_tree"
+fi
+second_run+=(setarch "$(uname -m)" --uname-2.6 --addr-no-randomize "${other_user[@]}"
+             env HOME=/nonexistent/second-build PATH="/i_capture_the_path:$PATH"
+                 REPROTEST_CAPTURE_ENVIRONMENT=i_capture_the_environment)
+echo "--- the second build: CPUs $cpu_list of $cpus, $("${second_run[@]}" sh -c 'echo "kernel $(uname -r), user $(id -un), host $(uname -n), HOME=$HOME"')"
 (umask 077; export TZ=Pacific/Kiritimati LC_ALL=POSIX LANG=POSIX
- build "$second_tree" "$work/b-release" "${second_args[@]}")
+ build "$second_tree" "$work/b-release" "${second_run[@]}" :: "${second_args[@]}")
+unmount_second
 
 # Compare: the same files, each the same byte for byte.
 status=0
@@ -180,9 +269,9 @@ for kind in "${kinds[@]}"; do
 done
 
 if [ "$keep" -eq 1 ]; then
-  echo "kept: the builds in $work/a and $work/second-build-in-a-longer-folder, $work/a-release and $work/b-release"
+  echo "kept: the builds in $work/a and $store, $work/a-release and $work/b-release (remove them with --remove --work $work)"
 else
-  rm -rf "$work"
+  remove_all
 fi
 echo "check-reproducible: $(( $(date +%s) - start )) s"
 exit $status

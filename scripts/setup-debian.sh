@@ -41,10 +41,10 @@ PACKAGES=(
   qemu-system-x86 busybox-static kmod python3
   # The fuzzers: clang with libFuzzer and the sanitizers' runtimes
   clang-14 libclang-rt-14-dev
-  # The release: the reproducibility check's report of a difference, the
-  # Windows executables' signatures, SHA256SUMS's signature, and the
-  # throwaway certificate and key the tests make
-  diffoscope osslsigncode gnupg openssl
+  # The release: the reproducibility check's shuffled folder listings and its
+  # report of a difference, the Windows executables' signatures, SHA256SUMS's
+  # signature, and the throwaway certificate and key the tests make
+  disorderfs diffoscope osslsigncode gnupg openssl
 )
 
 if [ "${1:-}" = "--demo" ]; then

@@ -21,8 +21,8 @@ class SimPort : public HidPort {
     productId = m_device->ProductId();
     return true;
   }
-  bool Write(const Report& report) override { return m_device->Write(m_generation, report); }
-  bool Read(Report& report, std::chrono::milliseconds limit) override {
+  TransferResult Write(const Report& report) override { return m_device->Write(m_generation, report); }
+  TransferResult Read(Report& report, std::chrono::milliseconds limit) override {
     return m_device->Read(m_generation, report, limit);
   }
 

@@ -61,6 +61,7 @@ void SimDevice::SetPlugged(bool plugged) {
     ++m_generation;  // every handle opened before is dead from now on
   }
   m_plugged = plugged;
+  m_replyQueued.notify_all();  // a read waiting for a report finds the device gone
 }
 
 void SimDevice::Receive(const Report&) {}
@@ -68,6 +69,13 @@ void SimDevice::Receive(const Report&) {}
 void SimDevice::QueueReply(const Report& reply) {
   const auto now = std::chrono::steady_clock::now();
   m_replies.push_back({reply, now, m_replies.empty() ? now : std::max(now, m_replies.back().due)});
+  m_replyQueued.notify_all();
+}
+
+void SimDevice::AwaitReport(std::unique_lock<std::mutex>& lock, std::uint64_t generation,
+                            std::chrono::steady_clock::time_point until) {
+  m_replyQueued.wait_until(lock, until,
+                           [&] { return !m_replies.empty() || !m_plugged || generation != m_generation; });
 }
 
 void SimDevice::NoteMisuse(std::string what) { m_misuse.push_back(std::move(what)); }
@@ -96,13 +104,21 @@ void SimDevice::Pace(std::chrono::steady_clock::time_point start) const {
   if (latency.count() > 0) std::this_thread::sleep_until(start + latency);
 }
 
-bool SimDevice::Write(std::uint64_t generation, const Report& report) {
+namespace {
+
+TransferResult Gone() { return TransferResult::Of(TransferStatus::GONE); }
+TransferResult TimedOut() { return TransferResult::Of(TransferStatus::TIMED_OUT); }
+
+}  // namespace
+
+TransferResult SimDevice::Write(std::uint64_t generation, const Report& report) {
   const auto start = std::chrono::steady_clock::now();
   if (m_inCall.fetch_add(1) > 0) {
     auto lock = Lock();
     NoteMisuse("two threads transferring at once");
   }
   bool ok = false;
+  TransferResult result = Gone();
   {
     auto lock = Lock();
     m_dropping = false;
@@ -114,6 +130,9 @@ bool SimDevice::Write(std::uint64_t generation, const Report& report) {
         Receive(report);
         ++m_writes;
         ok = true;
+        result = TransferResult::Ok();
+      } else {
+        result = m_faults.writeFailure;
       }
       CountTransfer();
     }
@@ -121,7 +140,7 @@ bool SimDevice::Write(std::uint64_t generation, const Report& report) {
   }
   Pace(start);
   m_inCall.fetch_sub(1);
-  return ok;
+  return result;
 }
 
 void SimDevice::Deliver(const Report& report, std::vector<Report>& replies) {
@@ -131,7 +150,7 @@ void SimDevice::Deliver(const Report& report, std::vector<Report>& replies) {
   m_replies.clear();
 }
 
-bool SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
+TransferResult SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
   const auto start = std::chrono::steady_clock::now();
   if (m_inCall.fetch_add(1) > 0) {
     auto lock = Lock();
@@ -141,21 +160,28 @@ bool SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::mill
     auto lock = Lock();
     if (m_dropping) {
       lock.unlock();
-      const bool dropped = Drop(generation, report, limit);
+      TransferResult dropped = Drop(generation, report, limit);
       m_inCall.fetch_sub(1);
       return dropped;
     }
   }
   bool ok = false;
+  bool plugged = false;
   bool late = false;
   std::chrono::steady_clock::time_point until = start;  // when the read returns
   {
     auto lock = Lock();
     until = start + limit;  // unless a reply comes sooner
     if (m_plugged && generation == m_generation) {
+      plugged = true;
       ++m_planReads;
       CheckThread();
-      if (m_replies.empty()) {
+      // With no request waiting, only a report the device sends by itself can come.
+      if (m_replies.empty()) AwaitReport(lock, generation, until);
+      if (!m_plugged || generation != m_generation) {
+        plugged = false;  // pulled out while it waited: fails at once
+        until = std::chrono::steady_clock::now();
+      } else if (m_replies.empty()) {
         NoteMisuse("a reply was read that nothing asked for");
       } else if (m_faults.timeoutReads.count(m_planReads) != 0) {
         m_replies.pop_front();  // lost on the way
@@ -199,20 +225,27 @@ bool SimDevice::Read(std::uint64_t generation, Report& report, std::chrono::mill
     }
   }
   m_inCall.fetch_sub(1);
-  return ok;
+  if (ok) return TransferResult::Ok();
+  // Pulled out while the read waited reads as gone, as a hung-up node does.
+  return plugged && m_plugged && generation == m_generation ? TimedOut() : Gone();
 }
 
 // A read while dropping: it takes the first reply due within `limit`, and
 // is not counted as a read of the fault plan, nor paced by the latency.
-bool SimDevice::Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
+TransferResult SimDevice::Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit) {
   const auto start = std::chrono::steady_clock::now();
   bool ok = false;
+  bool plugged = false;
   std::chrono::steady_clock::time_point until = start;
   {
     auto lock = Lock();
     if (m_plugged && generation == m_generation) {
+      plugged = true;
       until = start + limit;
-      if (!m_replies.empty() && m_replies.front().due <= until) {
+      if (m_replies.empty()) AwaitReport(lock, generation, until);
+      plugged = m_plugged && generation == m_generation;
+      if (!plugged) until = std::chrono::steady_clock::now();
+      if (plugged && !m_replies.empty() && m_replies.front().due <= until) {
         until = std::max(m_replies.front().due, start);
         report = m_replies.front().report;
         if (m_recording) m_transfers.push_back({Transfer::DROP, report, true, std::this_thread::get_id()});
@@ -228,7 +261,8 @@ bool SimDevice::Drop(std::uint64_t generation, Report& report, std::chrono::mill
     }
   }
   std::this_thread::sleep_until(until);
-  return ok;
+  if (ok) return TransferResult::Ok();
+  return plugged ? TimedOut() : Gone();
 }
 
 }  // namespace wzk::sim

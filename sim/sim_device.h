@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -31,7 +32,9 @@ struct Transfer {
 
 // Faults counted from when the plan is set; indices are 1-based.
 struct FaultPlan {
-  std::set<std::uint64_t> failWrites{};  // the n-th write fails and reaches nothing
+  std::set<std::uint64_t> failWrites{};  // the n-th write fails with writeFailure and reaches nothing
+  // What a failed write says; an error of the simulated system's own by default.
+  TransferResult writeFailure = TransferResult::Of(TransferStatus::IO_ERROR, 0, "simulated write failure");
   std::set<std::uint64_t> timeoutReads{};  // the n-th read gets no reply (it is lost) and times out
   std::set<std::uint64_t> garbleReads{};  // the n-th read delivers noise in bytes 1-64
   // The n-th read's reply comes lateBy after its request, and never before
@@ -71,9 +74,11 @@ class SimDevice {
   void SetPlugged(bool plugged);
   void NoteOpened() { ++m_opens; ++m_openHandles; }
   void NoteClosed() { --m_openHandles; }
-  bool Write(std::uint64_t generation, const Report& report);
+  // A port of an unplugged device (or one plugged in again since it was
+  // opened) fails GONE; a read with no reply in time TIMED_OUT.
+  TransferResult Write(std::uint64_t generation, const Report& report);
   // Waits at most `limit` for the reply, as a port does.
-  bool Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit);
+  TransferResult Read(std::uint64_t generation, Report& report, std::chrono::milliseconds limit);
 
   // For a host that carries the reports itself and decides how each reply
   // travels (the fuzzer): `report` arrives at the device, untimed and
@@ -96,7 +101,11 @@ class SimDevice {
   void Pace(std::chrono::steady_clock::time_point start) const;
   void CheckThread();
   void CountTransfer();
-  bool Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit);
+  TransferResult Drop(std::uint64_t generation, Report& report, std::chrono::milliseconds limit);
+  // With the lock held: waits until a report is queued, the port's device
+  // has gone, or `until`.
+  void AwaitReport(std::unique_lock<std::mutex>& lock, std::uint64_t generation,
+                   std::chrono::steady_clock::time_point until);
 
   const std::string m_path;
   const std::uint16_t m_vendorId;
@@ -109,6 +118,7 @@ class SimDevice {
   std::atomic<int> m_inCall{0};
 
   mutable std::mutex m_mutex;
+  std::condition_variable m_replyQueued;  // a reply queued, or the device unplugged
   std::chrono::microseconds m_latency{0};
   // A read failed and no write or empty read followed: reads are the host
   // dropping late replies; how many it has dropped so far.

@@ -25,6 +25,7 @@ int JournalPriority(const UpdateOutcome& outcome) {
 }
 
 void JournalRunLog::Append(const RunRecord& r) {
+  const std::string cause = CauseText(r.ended.cause);
   char checksum[16];
   std::snprintf(checksum, sizeof checksum, "0x%08X", static_cast<unsigned>(r.checksumTotal));
   // The return value is not looked at: without a journal the record is the log file's alone.
@@ -41,6 +42,8 @@ void JournalRunLog::Append(const RunRecord& r) {
                   "WZK_BLOCK=%u", r.blockReached,                                          //
                   "WZK_CHECKSUM=%s", checksum,                                             //
                   "WZK_DURATION_MS=%lld", static_cast<long long>(r.duration.count()),      //
+                  // Last, so that a run no failed transfer ended ends the list here instead.
+                  cause.empty() ? nullptr : "WZK_CAUSE=%s", cause.c_str(),                 //
                   nullptr);
 }
 

@@ -2,18 +2,18 @@
 // Windows: no log-off, restart or shutdown while a run writes the controller.
 // The main window answers WM_QUERYENDSESSION with FALSE during a run, and the
 // reason stands on it, where Windows shows it to a user who is ending the
-// session. Outside a run nothing changes.
+// session. Outside a run nothing changes. The window reaches it through its
+// end-session gate (app/update/shutdown_gate_windows.h).
 
 #include <windows.h>
 
-#include "ui/win32/end_session_gate.h"
 #include "update/run_guard.h"
 
 namespace wzk {
 
 inline constexpr const wchar_t* SHUTDOWN_BLOCK_REASON = L"Updating the controller's firmware";
 
-class ShutdownBlock : public RunGuard, public ui::win32::EndSessionGate {
+class ShutdownBlock : public RunGuard {
  public:
   // The system's calls unless a test watches them.
   struct Calls {
@@ -26,8 +26,10 @@ class ShutdownBlock : public RunGuard, public ui::win32::EndSessionGate {
   // All on the UI thread, where the window and the run live.
   void Hold() override;
   void Release() override;
-  void SetWindow(HWND window) override;
-  bool MayEndSession() override { return !m_held; }
+  // The main window exists now (a handle), or is going away (nullptr).
+  void SetWindow(HWND window);
+  // The answer to WM_QUERYENDSESSION.
+  bool MayEndSession() const { return !m_held; }
 
  private:
   void ShowReason();

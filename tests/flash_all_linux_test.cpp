@@ -349,10 +349,13 @@ TEST(FlashJournal, EachRunIsARecordWithItsFieldsAndAPriorityByOutcome) {
     const char* priority;
     const char* outcome;
     const char* block;
+    const char* cause;  // nullptr: no WZK_CAUSE field
   } cases[] = {
-      {"verified", "0221", "6", "Update and Verify OK! CheckSum:0x0035C446 Release:0x0223", "56"},
-      {"failed at block 30", "0221:fail=30", "3", "Device Rom Erase error!", "30"},
-      {"refused", "0300", "4", "Device version is higher than File version Can't be Updated!", "0"},
+      {"verified", "0221", "6", "Update and Verify OK! CheckSum:0x0035C446 Release:0x0223", "56", nullptr},
+      {"failed at block 30", "0221:fail=30", "3", "Device Rom Erase error!", "30",
+       "I/O error (simulated write failure)"},
+      {"pulled out at block 12", "0221:pull=12", "3", "Device Rom Update error!", "12", "gone"},
+      {"refused", "0300", "4", "Device version is higher than File version Can't be Updated!", "0", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -396,6 +399,10 @@ TEST(FlashJournal, EachRunIsARecordWithItsFieldsAndAPriorityByOutcome) {
     EXPECT_EQ(r["WZK_BLOCK"], c.block);
     EXPECT_TRUE(std::regex_match(r["WZK_CHECKSUM"], std::regex("0x[0-9A-F]{8}"))) << r["WZK_CHECKSUM"];
     EXPECT_TRUE(std::regex_match(r["WZK_DURATION_MS"], std::regex("[0-9]+"))) << r["WZK_DURATION_MS"];
+    if (c.cause)
+      EXPECT_EQ(r["WZK_CAUSE"], c.cause);
+    else
+      EXPECT_EQ(r.count("WZK_CAUSE"), 0u) << r["WZK_CAUSE"];
   }
 }
 

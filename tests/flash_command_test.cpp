@@ -386,16 +386,20 @@ TEST_F(FlashTest, LogHasOneLinePerRunWithItsOutcome) {
     std::uint32_t version;
     FaultPlan faults;
     std::string expected;  // after the time and the program
+    std::string cause;     // the line's last field, "" for none
   };
   const Case cases[] = {
       {"verified", 0x0221, {},
        "path=\"sim:wzk6804-loader\" before=V2.21 carried=V2.23 outcome=\"Update and Verify OK! "
-       "CheckSum:0x0035C446 Release:0x0223\" block=56/56 checksum=0x0035C446"},
+       "CheckSum:0x0035C446 Release:0x0223\" block=56/56 checksum=0x0035C446", ""},
       {"failed", 0x0221, {.timeoutReads = {ChecksumReply(3)}},
-       "path=\"sim:wzk6804-loader\" before=V2.21 carried=V2.23 outcome=\"Checksum error!\" block=3/56"},
+       "path=\"sim:wzk6804-loader\" before=V2.21 carried=V2.23 outcome=\"Checksum error!\" block=3/56",
+       "timed out"},
+      {"pulled out", 0x0221, {.vanishAfter = 4 + 2 + 22 * 2 + 5},
+       "outcome=\"Device Rom Update error!\" block=2/56", "gone"},
       {"refused", 0x0300, {},
        "path=\"sim:wzk6804-loader\" before=V3.00 carried=V2.23 outcome=\"Device version is higher than File "
-       "version Can't be Updated!\" block=0/56 checksum=0x00000000"},
+       "version Can't be Updated!\" block=0/56 checksum=0x00000000", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,10 +409,11 @@ TEST_F(FlashTest, LogHasOneLinePerRunWithItsOutcome) {
     const auto lines = t.LogLines();
     ASSERT_EQ(lines.size(), 1u);
     const std::regex line("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} wzk6804-flash (.*) "
-                          "duration=[0-9]+\\.[0-9]{3}s");
+                          "duration=[0-9]+\\.[0-9]{3}s( cause=\"([^\"]*)\")?");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[0], m, line)) << lines[0];
     EXPECT_THAT(m[1].str(), HasSubstr(c.expected));
+    EXPECT_EQ(m[3].str(), c.cause) << lines[0];
   }
 }
 
@@ -579,6 +584,7 @@ TEST_F(FlashTest, JsonLinesForEveryModeAndNothingElseOnStandardOutput) {
          EXPECT_TRUE(outcome[0]["seconds"].is_number());
          EXPECT_EQ(outcome[0]["exitCode"], 0);
          EXPECT_EQ(outcome[0]["recovery"], "");
+         EXPECT_TRUE(outcome[0]["cause"].is_null()) << "no transfer failed";
        }},
       {"failure", [](Rig& t) { t.Plug(0x0221)->SetFaults({.timeoutReads = {ChecksumReply(30)}}); }, {"--json"},
        EXIT_UPDATE_FAILED,
@@ -591,6 +597,7 @@ TEST_F(FlashTest, JsonLinesForEveryModeAndNothingElseOnStandardOutput) {
          EXPECT_EQ(outcome[0]["block"], 30);
          EXPECT_EQ(outcome[0]["exitCode"], 1);
          EXPECT_THAT(outcome[0]["recovery"].get<std::string>(), HasSubstr("after 30 of the 56 blocks"));
+         EXPECT_EQ(outcome[0]["cause"], "timed out");
        }},
       {"refusal", [](Rig& t) { t.Plug(0x0300); }, {"--json"}, EXIT_NEWER_REFUSED,
        [](const std::vector<nlohmann::json>& events) {
@@ -600,6 +607,7 @@ TEST_F(FlashTest, JsonLinesForEveryModeAndNothingElseOnStandardOutput) {
          EXPECT_EQ(outcome[0]["versionBefore"], "V3.00");
          EXPECT_EQ(outcome[0]["exitCode"], 5);
          EXPECT_EQ(outcome[0]["recovery"], "Nothing was written: the controller's firmware is as it was.");
+         EXPECT_TRUE(outcome[0]["cause"].is_null()) << "refused before any transfer failed";
        }},
       {"no controller", [](Rig&) {}, {"--json"}, EXIT_NOT_FOUND,
        [](const std::vector<nlohmann::json>& events) { EXPECT_EQ(OfKind(events, "not-found").size(), 1u); }},

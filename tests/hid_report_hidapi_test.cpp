@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <numeric>
 #include <ostream>
 #include <string>
@@ -21,8 +22,8 @@ void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 // What hid_read_timeout can return, and what becomes of it.
 const ReadCase READ_CASES[] = {
     {"WholeReport", 64, true},
-    {"ShortReport", 10, true},
-    {"OneByte", 1, true},
+    {"ShortReport", 63, false},
+    {"OneByte", 1, false},
     {"Timeout", 0, false},
     {"Error", -1, false},
     {"MoreThanTheBuffer", 65, false},
@@ -44,17 +45,59 @@ TEST_P(ReportFromHidapiReadTest, FillsTheReportOnlyFromTheBytesRead) {
     return;
   }
   EXPECT_EQ(report[0], 0x00) << "report ID";
-  const auto count = static_cast<std::size_t>(c.readResult);
-  for (std::size_t i = 1; i < REPORT_SIZE; ++i) {
-    const std::uint8_t expected = i <= count ? raw[i - 1] : 0x00;
-    EXPECT_EQ(report[i], expected) << "byte " << i;
-  }
+  for (std::size_t i = 1; i < REPORT_SIZE; ++i) EXPECT_EQ(report[i], raw[i - 1]) << "byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadResults, ReportFromHidapiReadTest, testing::ValuesIn(READ_CASES),
                          [](const testing::TestParamInfo<ReadCase>& param) {
                            return std::string(param.param.name);
                          });
+
+}  // namespace
+}  // namespace wzk
+
+namespace wzk {
+namespace {
+
+// What hidapi's results say of a transfer: a whole report or not, and which
+// errno is which cause. A write of fewer than 65 bytes counted is short, as
+// every port's is.
+TEST(HidapiTransferResults, EachResultAndErrnoHasItsCause) {
+  const struct {
+    const char* name;
+    bool write;
+    int result;
+    int error;
+    std::string cause;  // "" for done
+  } cases[] = {
+      {"whole write", true, 65, 0, ""},
+      {"write taken in part", true, 40, 0, "short (40 of 65 bytes)"},
+      {"write of nothing", true, 0, 0, "short (0 of 65 bytes)"},
+      {"write to a pulled controller", true, -1, ENODEV, "gone"},
+      {"write refused by the device", true, -1, EPIPE, "refused 32 (Broken pipe)"},
+      {"write with an I/O error", true, -1, EIO, "I/O error 5 (Input/output error)"},
+      {"write that timed out in the driver", true, -1, ETIMEDOUT, "timed out"},
+      {"whole read", false, 64, 0, ""},
+      {"read of a short report", false, 10, 0, "short (11 of 65 bytes)"},
+      {"read timed out", false, 0, 0, "timed out"},
+      {"read of a node that hung up", false, -1, 0, "gone"},
+      {"read with an I/O error", false, -1, EIO, "I/O error 5 (Input/output error)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HidapiInput raw{};
+    raw.fill(0x42);
+    Report report{};
+    report.fill(0x5A);
+    const TransferResult result =
+        c.write ? HidapiWriteResult(c.result, c.error) : HidapiReadResult(c.result, c.error, raw, report);
+    EXPECT_EQ(result.Done(), c.cause.empty());
+    EXPECT_EQ(CauseText(result), c.cause);
+    if (!c.write) {
+      EXPECT_EQ(report[1], result.Done() ? 0x42 : 0x5A) << "filled only from a whole report";
+    }
+  }
+}
 
 }  // namespace
 }  // namespace wzk

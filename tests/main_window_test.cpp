@@ -9,6 +9,7 @@
 
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/window_scenarios.h"
 #include "support/window_test_timings.h"
 #include "ui/testing/memory_platform.h"
 #include "ui/update_firmware_app.h"
@@ -287,16 +288,6 @@ TEST_F(AppTest, KeepAlivesResumeWithinAWaitAfterAnUpdateTheMonitorWasSearchingTh
   EXPECT_TRUE(second->Misuse().empty());
 }
 
-TEST_F(AppTest, TheNoticeGivenToTheApplicationShowsFromTheStart) {
-  for (const char* notice : {"", "A line about this program."}) {
-    SCOPED_TRACE(notice);
-    Start(FAST, notice);
-    EXPECT_EQ(Main().notice, notice);
-    EXPECT_EQ(Main().texts.at(ID_FILE_VERSION_FIELD), "V2.23") << "the window's own texts are unchanged";
-    Stop();
-  }
-}
-
 TEST_F(AppTest, EveryRunIsLoggedBeforeItsOutcomeIsShown) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("wzk-window-log-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -383,37 +374,6 @@ TEST_F(AppTest, InputDuringARunIsDiscarded) {
   EXPECT_FALSE(ended) << "the close during the run did not end the window";
 }
 
-TEST_F(AppTest, ClosingDuringTheSearchWaitEndsWithinIt) {
-  Start({.monitor = {.searchWait = 1000ms, .keepAliveWait = 200ms}, .handOverWait = 100ms, .closePoll = 100ms});
-  auto loader = PlugLoader();  // found at the first search, one second in
-  ASSERT_TRUE(Identified());
-  bus.Unplug(*loader);
-  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
-  std::this_thread::sleep_for(300ms);  // well inside the next one-second wait
-  const auto closed = std::chrono::steady_clock::now();
-  Stop();
-  const auto took = std::chrono::steady_clock::now() - closed;
-  EXPECT_LT(took, 1000ms + 150ms) << "the rest of the wait, one discovery and one poll";
-  EXPECT_EQ(loader->OpenHandles(), 0);
-}
-
-TEST_F(AppTest, EnterAndEscStopTheMonitorToo) {
-  for (auto press : {&MemoryPlatform::PressEnter, &MemoryPlatform::PressEscape}) {
-    Start();
-    auto loader = PlugLoader();
-    ASSERT_TRUE(Identified());
-    (platform.*press)();
-    ui.join();
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(loader->OpenHandles(), 0) << "the link closed when the dialog ended";
-    const int after = static_cast<int>(loader->Transfers().size());
-    std::this_thread::sleep_for(60ms);
-    EXPECT_EQ(static_cast<int>(loader->Transfers().size()), after) << "the monitor has stopped";
-    bus.Unplug(*loader);
-    ended = false;
-  }
-}
-
 TEST_F(AppTest, SystemCommandsOpenTheAboutBoxOrGoToDefaultHandling) {
   Start();
   for (unsigned command = 0x0010; command <= 0x001F; ++command) {
@@ -438,6 +398,56 @@ TEST_F(AppTest, SystemCommandsOpenTheAboutBoxOrGoToDefaultHandling) {
     return n == 4;
   }));
 }
+
+// The window scenarios every layer runs (support/window_scenarios.h), on the
+// in-memory layer: no geometry, the UI thread blocking on its own thread.
+class MemoryMainWindow : public wzk::testing::MainWindowView {
+ public:
+  explicit MemoryMainWindow(MemoryPlatform& platform) : m_platform(platform) {}
+  std::string Field(int id) override { return Main().texts.at(id); }
+  bool Enabled(int id) override { return Main().enabled.at(id); }
+  static std::vector<std::string> Ways() { return {"close box", "Esc", "Enter"}; }
+  std::vector<std::string> EndWays() const override { return Ways(); }
+  void End(const std::string& way) override {
+    if (way == "close box") m_platform.Close();
+    if (way == "Esc") m_platform.PressEscape();
+    if (way == "Enter") m_platform.PressEnter();
+  }
+  std::optional<wzk::testing::PixelRect> NoticePlace(const std::string& text) override {
+    if (Main().notice != text) return std::nullopt;
+    return wzk::testing::PixelRect{};
+  }
+  bool HasGeometry() const override { return false; }
+  wzk::testing::PixelRect Pixels(int, int, int, int) override { return {}; }
+  std::optional<wzk::testing::PixelRect> Place(const ControlTemplate&) override { return std::nullopt; }
+
+ private:
+  WindowSnapshot Main() const { return *m_platform.Snapshot(ID_MAIN_DIALOG); }
+  MemoryPlatform& m_platform;
+};
+
+class MemoryScenarioTest : public AppTest, public ::testing::WithParamInterface<wzk::testing::WindowScenario> {};
+
+TEST_P(MemoryScenarioTest, Runs) {
+  const wzk::testing::WindowScenario& scenario = GetParam();
+  MemoryMainWindow window(platform);
+  wzk::testing::ScenarioRun run;
+  scenario.script(run, window, bus);
+  Start(scenario.timings, scenario.notice);
+  if (!wzk::testing::RunStepsBlocking(run)) return;  // the fixture winds the window down
+  if (run.endsTheWindow) {
+    ASSERT_TRUE(platform.WaitUntil([&] { return ended.load(); })) << "the window ended";
+    ui.join();
+    EXPECT_FALSE(platform.Snapshot(ID_MAIN_DIALOG)->open);
+  } else {
+    Stop();
+  }
+  for (const auto& check : run.afterwards) check();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, MemoryScenarioTest,
+                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(MemoryMainWindow::Ways())),
+                         wzk::testing::ScenarioName);
 
 // The hand-over under load: a monitor pass that begins just before the busy
 // flag is set must never overlap the update. Run under ThreadSanitizer in CI.

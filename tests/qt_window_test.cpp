@@ -39,6 +39,7 @@
 #include "sim/sim_loader.h"
 #include "support/display_server.h"
 #include "support/qt_script.h"
+#include "support/window_scenarios.h"
 #include "support/window_test_timings.h"
 #include "ui/qt/desktop_application.h"
 #include "ui/qt/dialog_font.h"
@@ -76,6 +77,7 @@ QString Field(int id) {
   return edit ? edit->text() : QStringLiteral("<none>");
 }
 QPushButton* UpdateButton() { return ControlOf<QPushButton>(Main(), ID_UPDATE_BUTTON); }
+
 QProgressBar* Bar() { return ControlOf<QProgressBar>(Main(), ID_PROGRESS_BAR); }
 bool Identified() { return Field(ID_DEVICE_FIELD) == "wzk6804" && UpdateButton()->isEnabled(); }
 
@@ -200,41 +202,11 @@ TEST_F(QtWindowTest, StartsEmptyWithTheCarriedVersionInATemplateSizedWindow) {
               Qt::AlignHCenter);
     EXPECT_EQ(ControlOf<QLineEdit>(m, ID_DEVICE_FIELD)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     EXPECT_FALSE(m->windowIcon().isNull());
-    // The template's 215 x 184 dialog units, measured on the font in use.
-    const auto units = qt::DialogUnits::ForFont(m->font());
-    EXPECT_EQ(m->size(), units.ToPixels(215, 184));
-    EXPECT_EQ(m->minimumSize(), m->maximumSize()) << "fixed size";
-    EXPECT_EQ(UpdateButton()->geometry(), units.ToPixels(76, 157, 60, 16));
+    // The template's size and places: the scenario OpensEmptyAsTheTemplateSays.
     QStringList boxes;
     for (auto* box : m->findChildren<QGroupBox*>()) boxes << box->title();
     EXPECT_EQ(boxes.size(), 3);
     EXPECT_TRUE(boxes.contains("Device Information:"));
-  });
-  EXPECT_TRUE(RunApp(script));
-}
-
-// A fixed line under the template's controls: the window grows to hold it and
-// the controls stay where the template puts them.
-TEST_F(QtWindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
-  notice = "A line about this program, long enough to wrap onto a second line under the controls of the window.";
-  QtScript script;
-  script.Then("the main window", [] { return Main() && Field(ID_FILE_VERSION_FIELD) == "V2.23"; });
-  script.Do("look", [&] {
-    QWidget* m = Main();
-    const auto units = qt::DialogUnits::ForFont(m->font());
-    const QSize templateSize = units.ToPixels(215, 184);
-    auto* line = m->findChild<QLabel*>(QStringLiteral("fixed-notice"));
-    ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->isVisible());
-    EXPECT_EQ(line->text().toStdString(), notice);
-    EXPECT_GE(line->geometry().top(), templateSize.height()) << "under the template's area";
-    EXPECT_LE(line->geometry().right(), templateSize.width());
-    EXPECT_GE(line->height(), 2 * line->fontMetrics().height()) << "wrapped, all of it shown";
-    EXPECT_EQ(m->width(), templateSize.width());
-    EXPECT_GE(m->height(), line->geometry().bottom()) << "the window grew to hold it";
-    EXPECT_EQ(UpdateButton()->geometry(), units.ToPixels(76, 157, 60, 16)) << "controls keep their places";
-    EXPECT_EQ(Bar()->geometry(), units.ToPixels(9, 136, 197, 15));
-    EXPECT_EQ(m->minimumSize(), m->maximumSize()) << "still a fixed size";
   });
   EXPECT_TRUE(RunApp(script));
 }
@@ -462,39 +434,77 @@ TEST_F(QtWindowTest, AboutBoxFromContextMenuAndF1OverARunningMonitor) {
   }
 }
 
-// Every way the user ends the window stops the monitor and closes the link.
-TEST_F(QtWindowTest, ClosingEscAndEnterEndWhileTheMonitorRuns) {
-  const struct {
-    const char* how;
-    std::function<void()> end;
-  } WAYS[] = {
-      {"close box", [] { Later([] { Main()->close(); }); }},
-      {"Esc", [] { Later([] { Key(Main(), Qt::Key_Escape); }); }},
-      {"Enter", [] { Later([] { Key(Main(), Qt::Key_Return); }); }},
-  };
-  for (const auto& way : WAYS) {
-    SCOPED_TRACE(way.how);
-    SimBus fresh;
-    FastReads freshReads{fresh};
-    appBus = &freshReads;
-    auto loader = std::make_shared<SimLoader>(0x0221u);
-    QtScript script;
-    script.Then("the main window", [] { return Main() != nullptr; });
-    script.Do("plug", [&] { fresh.Plug(loader); });
-    script.Then("identified", [] { return Identified(); });
-    QtScript::Clock::time_point asked;
-    script.Do("end", [&] {
-      asked = QtScript::Clock::now();
-      way.end();
-    });
-    EXPECT_TRUE(RunApp(script));
-    EXPECT_LT(QtScript::Clock::now() - asked, 500ms);
-    EXPECT_EQ(loader->OpenHandles(), 0);
-    const auto transfers = loader->Transfers().size();
-    std::this_thread::sleep_for(60ms);
-    EXPECT_EQ(loader->Transfers().size(), transfers) << "the monitor has stopped";
+// The window scenarios every layer runs (support/window_scenarios.h), on Qt:
+// the steps run from inside the event loops, places in dialog units measured
+// on the window's font.
+class QtMainWindow : public wzk::testing::MainWindowView {
+ public:
+  using PixelRect = wzk::testing::PixelRect;
+  static std::vector<std::string> Ways() { return {"close box", "Esc", "Enter"}; }
+  std::string Field(int id) override { return ::wzk::ui::Field(id).toStdString(); }
+  bool Enabled(int id) override {
+    auto* control = ControlOf<QWidget>(Main(), id);
+    return control && control->isEnabled();
   }
+  std::vector<std::string> EndWays() const override { return Ways(); }
+  void End(const std::string& way) override {
+    if (way == "close box") Later([] { Main()->close(); });
+    if (way == "Esc") Later([] { Key(Main(), Qt::Key_Escape); });
+    if (way == "Enter") Later([] { Key(Main(), Qt::Key_Return); });
+  }
+  std::optional<PixelRect> NoticePlace(const std::string& text) override {
+    auto* line = Main()->findChild<QLabel*>(QStringLiteral("fixed-notice"));
+    if (!line || !line->isVisible() || line->text().toStdString() != text) return std::nullopt;
+    return Of(line->geometry());
+  }
+  bool HasGeometry() const override { return true; }
+  PixelRect Client() override { return {0, 0, Main()->width(), Main()->height()}; }
+  PixelRect Pixels(int x, int y, int width, int height) override {
+    return Of(qt::DialogUnits::ForFont(Main()->font()).ToPixels(x, y, width, height));
+  }
+  // The labels and the icon carry no name to find them by.
+  bool Findable(const ControlTemplate& c) override { return c.id != ID_NONE || c.kind == ControlKind::GROUP_BOX; }
+  std::optional<PixelRect> Place(const ControlTemplate& c) override {
+    QWidget* control = nullptr;
+    if (c.id != ID_NONE) {
+      control = ControlOf<QWidget>(Main(), c.id);
+    } else {
+      for (auto* box : Main()->findChildren<QGroupBox*>())
+        if (box->title() == QString::fromUtf8(c.text)) control = box;
+    }
+    if (!control) return std::nullopt;
+    return Of(control->geometry());
+  }
+  int LineHeight() override {
+    auto* line = Main()->findChild<QLabel*>(QStringLiteral("fixed-notice"));
+    return (line ? line->fontMetrics() : Main()->fontMetrics()).height();
+  }
+  bool FixedSize() override { return Main()->minimumSize() == Main()->maximumSize(); }
+
+ private:
+  static PixelRect Of(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+};
+
+class QtScenarioTest : public QtWindowTest, public ::testing::WithParamInterface<wzk::testing::WindowScenario> {};
+
+TEST_P(QtScenarioTest, Runs) {
+  const wzk::testing::WindowScenario& scenario = GetParam();
+  notice = scenario.notice;
+  QtMainWindow window;
+  wzk::testing::ScenarioRun run;
+  scenario.script(run, window, bus);
+  QtScript script;
+  script.Then("the main window", [] { return Main() != nullptr; });
+  for (const auto& step : run.steps) script.Then(step.what, step.done, step.limit);
+  if (run.endsTheWindow) script.EndsTheWindow(2s);
+  EXPECT_TRUE(RunApp(script, scenario.timings));
+  if (script.Failed()) return;
+  for (const auto& check : run.afterwards) check();
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, QtScenarioTest,
+                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(QtMainWindow::Ways())),
+                         wzk::testing::ScenarioName);
 
 // A refresh paints again only what changed, a bar only where it grew: what
 // the screen shows after each refresh is what painting the whole window shows.

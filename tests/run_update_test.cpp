@@ -153,6 +153,9 @@ TEST_F(UpdateFixture, VersionGuard) {
 }
 
 TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
+  constexpr const char* SIM_ERROR = "I/O error (simulated write failure)";
+  const TransferResult shortWrite = TransferResult::Of(TransferStatus::SHORT, 40);
+  const TransferResult refused = TransferResult::Of(TransferStatus::REFUSED, 32, "Broken pipe");
   const struct {
     const char* name;
     FaultPlan faults;
@@ -160,28 +163,31 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
     UpdateStep step;
     int progress;        // steps done afterwards (-1: none shown), and the block the run reached
     std::uint32_t lastErased;  // blocks after this one stay untouched (56: none erased)
+    std::string cause;   // the outcome's cause, as the log, the JSON and the journal say it
   } cases[] = {
       {"first version request", FaultPlan{.failWrites = {1}}, "Device version Read Error!", UpdateStep::VERSION_READ,
-       -1, 56},
+       -1, 56, SIM_ERROR},
       {"erase of block 0", FaultPlan{.failWrites = {EraseWrite(0)}}, "Device Rom Erase error!", UpdateStep::ERASE, 0,
-       56},
+       56, SIM_ERROR},
       {"first data report", FaultPlan{.failWrites = {EraseWrite(0) + 1}}, "Device Rom Update error!",
-       UpdateStep::DATA, 0, 0},
-      {"last data report of block 3", FaultPlan{.failWrites = {EraseWrite(3) + 16}}, "Device Rom Update error!",
-       UpdateStep::DATA, 3, 3},
-      {"write request", FaultPlan{.failWrites = {EraseWrite(0) + 17}}, "Device Rom Write error!", UpdateStep::WRITE,
-       0, 0},
+       UpdateStep::DATA, 0, 0, SIM_ERROR},
+      {"last data report of block 3, taken in part",
+       FaultPlan{.failWrites = {EraseWrite(3) + 16}, .writeFailure = shortWrite}, "Device Rom Update error!",
+       UpdateStep::DATA, 3, 3, "short (40 of 65 bytes)"},
+      {"write request refused", FaultPlan{.failWrites = {EraseWrite(0) + 17}, .writeFailure = refused},
+       "Device Rom Write error!", UpdateStep::WRITE, 0, 0, "refused 32 (Broken pipe)"},
       {"checksum request", FaultPlan{.failWrites = {ChecksumRequest(7)}}, "Device Checksum Read error!",
-       UpdateStep::CHECKSUM_READ, 7, 7},
+       UpdateStep::CHECKSUM_READ, 7, 7, SIM_ERROR},
       // Block 50 must read 0, as the stale write reply in the buffer does.
       {"checksum reply lost", FaultPlan{.timeoutReads = {ChecksumReply(50)}}, "Checksum error!",
-       UpdateStep::CHECKSUM_UNANSWERED, 50, 50},
+       UpdateStep::CHECKSUM_UNANSWERED, 50, 50, "timed out"},
+      // The reply came; what it said ended the run, not a transfer.
       {"checksum mismatch on block 10", FaultPlan{.garbleReads = {ChecksumReply(10)}}, "Checksum error!",
-       UpdateStep::CHECKSUM_MISMATCH, 10, 10},
+       UpdateStep::CHECKSUM_MISMATCH, 10, 10, ""},
       {"final version request", FaultPlan{.failWrites = {FINAL_VERSION_WRITE}}, "Firmware version error!",
-       UpdateStep::FINAL_VERSION, 56, 55},
+       UpdateStep::FINAL_VERSION, 56, 55, SIM_ERROR},
       {"controller pulled during block 20's data", FaultPlan{.vanishAfter = 1 + 2 + 22 * 20 + 5},
-       "Device Rom Update error!", UpdateStep::DATA, 20, 20},
+       "Device Rom Update error!", UpdateStep::DATA, 20, 20, "gone"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +204,7 @@ TEST_F(UpdateFixture, EachFailureEndsTheRunWithItsMessage) {
     const auto start = std::chrono::steady_clock::now();
     const UpdateOutcome outcome = RunUpdate(freshLink, CarriedFirmware(), v, run, &recorded);
     EXPECT_EQ(outcome.step, c.step);
+    EXPECT_EQ(CauseText(outcome.cause), c.cause);
     // Progress is shown only once the first version is read.
     EXPECT_EQ(outcome.blockReached, c.progress < 0 ? 0u : static_cast<unsigned>(c.progress));
     EXPECT_EQ(outcome.versionBefore, 0x0221u);

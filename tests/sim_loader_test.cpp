@@ -71,7 +71,7 @@ TEST(SimLoaderTest, ProtocolMisuseIsRecorded) {
            const std::unique_ptr<HidPort> port = h.bus.Open(*h.bus.InterfacePath(0));
            Report keepAlive{};
            SetCommand(keepAlive, CMD_KEEP_ALIVE);
-           EXPECT_TRUE(port && port->Write(keepAlive));
+           EXPECT_TRUE(port && port->Write(keepAlive).Done());
          });
          h.Command(CMD_KEEP_ALIVE);
          other.join();

@@ -50,6 +50,12 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
+// " cause=..." after a run a failed transfer ended; nothing otherwise.
+std::string CauseField(const UpdateOutcome& ended) {
+  if (ended.cause.Done()) return "";
+  return " cause=" + Quoted(CauseText(ended.cause));
+}
+
 }  // namespace
 
 std::string FormatRunRecord(const RunRecord& r) {
@@ -59,7 +65,7 @@ std::string FormatRunRecord(const RunRecord& r) {
                 static_cast<double>(r.duration.count()) / 1000.0);
   return LocalTimestamp(r.started) + " " + r.program + " path=" + Quoted(r.path) +
          " before=" + VersionText(r.versionBefore) + " carried=" + VersionText(r.carriedVersion) +
-         " outcome=" + Quoted(r.outcome) + numbers;
+         " outcome=" + Quoted(r.outcome) + numbers + CauseField(r.ended);
 }
 
 FileRunLog::FileRunLog(std::string path, std::function<void(const std::string&)> complain,

@@ -30,8 +30,10 @@ class HeldGuard {
 // Ends the run: the outcome is shown once what the run held is let go, so that
 // nothing waits for the user to dismiss a message box.
 UpdateOutcome End(UpdateView& view, HeldGuard& guard, UpdateOutcome& outcome, UpdateStep step,
-                  const UpdateRun& run) {
+                  const UpdateRun& run, const DeviceLink& link) {
   outcome.step = step;
+  // A failed step ends the run right after its transfer: the link's latest is the one.
+  outcome.cause = EndedByTransfer(step) ? link.LastTransfer() : TransferResult::Ok();
   outcome.blockReached = run.blockIndex;
   outcome.versionAfter = g_deviceVersion;
   guard.Release();
@@ -54,7 +56,7 @@ UpdateOutcome RunUpdate(DeviceLink& link, const FirmwarePackage& package, Update
   HeldGuard guard(runGuard);
   run = UpdateRun{};
   UpdateOutcome outcome;
-  const auto fail = [&](UpdateStep step) { return End(view, guard, outcome, step, run); };
+  const auto fail = [&](UpdateStep step) { return End(view, guard, outcome, step, run, link); };
   view.BeginWaitCursor();
 
   const bool versionWritten = QueryVersion(link);
@@ -105,7 +107,7 @@ UpdateOutcome RunUpdate(DeviceLink& link, const FirmwarePackage& package, Update
   view.SetDeviceVersionText(VersionText(g_deviceVersion));
   ++progress.done;
   view.ShowProgress(progress);
-  return End(view, guard, outcome, UpdateStep::VERIFIED, run);
+  return End(view, guard, outcome, UpdateStep::VERIFIED, run, link);
 }
 
 }  // namespace wzk

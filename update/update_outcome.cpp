@@ -29,6 +29,17 @@ const char* StepName(UpdateStep step) {
   return "unknown";
 }
 
+bool EndedByTransfer(UpdateStep step) {
+  switch (step) {
+    case UpdateStep::VERIFIED:
+    case UpdateStep::VERSION_GUARD:
+    case UpdateStep::CHECKSUM_MISMATCH:
+      return false;
+    default:
+      return true;
+  }
+}
+
 bool UpdateOutcome::FlashTouched() const {
   switch (step) {
     case UpdateStep::VERSION_READ:

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "device/transfer_result.h"
+
 namespace wzk {
 
 // Every way a run can end. A new failure is one more entry here and one more
@@ -47,6 +49,9 @@ inline constexpr StepMessage STEP_MESSAGES[] = {
 const StepMessage& MessageOf(UpdateStep step);
 // A short name of the step for scripts and log fields: "verified", "checksum-mismatch", ...
 const char* StepName(UpdateStep step);
+// Whether the step is a transfer that failed (a request not written, a
+// checksum not read), so that the transfer's cause is the run's.
+bool EndedByTransfer(UpdateStep step);
 
 struct UpdateOutcome {
   UpdateStep step = UpdateStep::VERSION_READ;
@@ -55,6 +60,9 @@ struct UpdateOutcome {
   std::uint32_t versionBefore = 0;  // read at the run's start (identification's, if that read failed)
   std::uint32_t versionAfter = 0;   // the version the run last knew of: the release the message shows
   bool newVersionReported = false;  // the final version request was answered
+  // What became of the transfer that ended the run: DONE when none did (a
+  // verified run, the version guard, a checksum that differs).
+  TransferResult cause{};
 
   bool Verified() const { return step == UpdateStep::VERIFIED; }
   // Whether the run got as far as erasing: from then on the controller's

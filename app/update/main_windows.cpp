@@ -2,6 +2,7 @@
 // library, the windows on Win32.
 #include <windows.h>
 
+#include "app/update/shutdown_gate_windows.h"
 #include "device/hid_bus_windows.h"
 #include "system/execution_state_windows.h"
 #include "system/shutdown_block_windows.h"
@@ -19,8 +20,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // No sleep, log-off or shutdown while a run writes the controller.
   wzk::ExecutionStateGuard awake;
   wzk::ShutdownBlock noShutdown;
+  wzk::ShutdownGate endSession(noShutdown);
   wzk::RunGuards guards{&awake, &noShutdown};
-  wzk::ui::win32::Win32Platform platform(instance, &noShutdown);
+  wzk::ui::win32::Win32Platform platform(instance, &endSession);
   wzk::ui::CUpdateFirmwareApp app(platform, bus, wzk::CarriedFirmware(), {}, &guards, &runLog);
   app.SetNotice(wzk::CarriedFirmwareNotice());  // says so if this build carries the stand-in
   app.InitInstance();  // false once the window has closed: there is no message loop to run

@@ -6,7 +6,8 @@
 #   cmake -DTREE=<tree> -DTARGETS=<a;b> -P build_guest_programs.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT DEFINED SOURCE)
-  foreach(path IN ITEMS app/wzk6804-flash app/wzk6804-update tests/kernel/window_probe tests/kernel/uhid_loader)
+  foreach(path IN ITEMS app/wzk6804-flash app/wzk6804-update tests/kernel/window_probe tests/kernel/uhid_loader
+                     tests/kernel/uhid_port_contract)
     file(REMOVE "${TREE}/${path}")
   endforeach()
   return()

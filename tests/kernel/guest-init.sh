@@ -16,7 +16,6 @@ finish() {
 trap finish EXIT
 
 while read -r module; do
-  [ "$module" = usbhid.ko ] && continue
   insmod "/modules/$module" || echo "guest: insmod $module failed"
 done </modules/order
 
@@ -29,15 +28,13 @@ mkdir -p $h/dev/shm $h/dev/pts
 mount -t tmpfs shm $h/dev/shm
 mount -t tmpfs run $h/run
 mount -t tmpfs tmp $h/tmp
-mkdir -p $h/tmp/results $h/tmp/work $h/tmp/home
+mkdir -p $h/tmp/results $h/tmp/work $h/tmp/home $h/tmp/modules
+cp /modules/later/* $h/tmp/modules/
 mount -t 9p -o trans=virtio,version=9p2000.L results $h/tmp/results || { echo "guest: no results share"; exit; }
 
 # The job: source=, programs=, only=, soak=, plugs=, seed=, every= (written by run-guest.sh).
 . $h/tmp/results/job
 if [ -n "$soak" ]; then
-  # hid core then sends the controller's writes (bus USB, which uhid's
-  # devices say they are on) as SET_REPORT requests the device answers.
-  insmod /modules/usbhid.ko quirks=0x0079:0x1836:0x40000 || echo "guest: insmod usbhid.ko failed"
   set -- /usr/bin/python3 "$source/tests/kernel/soak.py" --program "$soak" --plugs "$plugs" --seed "$seed" --every "$every"
 else
   set -- /usr/bin/python3 "$source/tests/kernel/guest_tests.py" --only "$only"

@@ -11,6 +11,7 @@ Writes report.txt (one line per test and the figures), figures.json and
 status (0 when every test passed) into --results.
 """
 import argparse
+import errno
 import json
 import os
 import re
@@ -274,7 +275,46 @@ def test_flash_pull_mid_update():
     check("Update and Verify OK!" not in out, out)
     log = open(os.path.join(ARGS.work, "update.log")).read().splitlines()[-1]
     check('outcome="%s"' % PULLED_AT_ERASE in log and "block=30/56" in log, log)
+    # The data report after the pull met a node whose device had gone (ENODEV).
+    check(log.endswith(' cause="gone"'), log)
     loader.close()
+
+
+def test_flash_write_eio():
+    """The erase of block 30 fails with EIO on the device's side: the write
+    fails with the system's code and text, in the JSON outcome and the log.
+    usbhid's quirk makes hid core send output reports as SET_REPORT requests
+    that the device answers (uhid otherwise takes a write before the device
+    sees it); it is loaded for this test alone."""
+    subprocess.run(["insmod", "/tmp/modules/usbhid.ko", "quirks=0x%s:0x%s:0x40000" % (VID, PID)], check=True)
+    try:
+        loader = Loader()
+        loader.create("c")
+        loader.send("eio c 30")
+        run = flash("--json")
+        code = run.end(60)
+        out = run.text()
+        check(code == 1, "exit %s: %s" % (code, out))
+        loader.wait(r"^c failed with EIO")
+        outcome = [json.loads(line) for line in out.splitlines() if line.startswith("{") and '"outcome"' in line]
+        check(len(outcome) == 1, out)
+        eio = "I/O error %d (%s)" % (errno.EIO, os.strerror(errno.EIO))
+        check(outcome[0]["step"] == "erase" and outcome[0]["block"] == 30, out)
+        check(outcome[0]["cause"] == eio, out)
+        log = open(os.path.join(ARGS.work, "update.log")).read().splitlines()[-1]
+        check(log.endswith(' cause="%s"' % eio), log)
+        loader.close()
+    finally:
+        subprocess.run(["rmmod", "usbhid"], check=False)
+
+
+def test_port_contract():
+    """The contract every port keeps, on hidapi's port over a uhid device's hidraw node."""
+    run = Program("uhid_port_contract", [program("tests/kernel/uhid_port_contract")], stamped=False)
+    code = run.end(120)
+    out = run.text()
+    passed = re.search(r"\[  PASSED  \] (\d+) test", out)
+    check(code == 0 and passed and int(passed.group(1)) > 0, out)
 
 
 def test_flash_wait_plug():
@@ -467,6 +507,10 @@ def test_window_foreign_events():
     wait_broadcasts(loader, "remove", FOREIGN_IDS, 3, mark)
     loader.create("c")
     window.wait(Window.READY)
+    # Identification ends with the whole-area checksum request; uhid takes a
+    # write before the device side reads it, so on a busy host the window can
+    # show the version before this log has the request.
+    loader.wait(r"^c request checksum count=56")
     identified = len(loader.matching(r"^c request (version|checksum)"))
     mark = loader.mark()
     for i in range(3, 6):  # while holding
@@ -522,6 +566,8 @@ def test_window_burst():
 TESTS = [
     test_flash_update,
     test_flash_pull_mid_update,
+    test_flash_write_eio,
+    test_port_contract,
     test_window_update,
     test_window_pull_mid_update,
     test_window_without_udevd,

@@ -13,14 +13,14 @@
 # uhid_loader (a tree built with the stand-in for hardware: see
 # tests/kernel/CMakeLists.txt). --only: a comma-separated list of the guest's
 # test names, for working on one. --kernel: where the kernel is kept instead
-# (DIR/kernel under --work by default), for runs that share one. The guest shares the host's root read-only
-# and runs the host's own programs and libraries in a chroot; its results
-# come back through a second, writable share. The exit status is the guest's.
+# (DIR/kernel under --work by default), for runs that share one. The guest
+# shares the host's root read-only and runs the host's own programs and
+# libraries in a chroot; its results come back through a second, writable
+# share. The exit status is the guest's.
 # --soak: instead of the tests, the long run of soak.py with one program (the
 # window or wzk6804-flash --repeat) through N plugs from the seed, an update
-# every --every plugs; usbhid is loaded with the quirk that makes hid core send
-# the controller's writes as SET_REPORT requests, which the controllers
-# answer, so that a write can be made to fail.
+# every --every plugs (soak.py loads usbhid with the quirk that makes hid core
+# send the controller's writes as SET_REPORT requests, so that one can fail).
 set -euo pipefail
 
 work="" programs="" source="" kernel_cache="" timeout=900 only="" soak="" plugs=50 seed=1 every=3
@@ -79,9 +79,8 @@ package="$(apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends
 [ -n "$package" ] || { echo "run-guest.sh: apt does not name the kernel of linux-image-amd64 (apt-get update?)" >&2; exit 1; }
 release="${package#linux-image-}"
 kernel_root="$kernel_cache/$release"
-# The folders the guest loads its modules from; a cache made with fewer is made again.
-folders="drivers/hid drivers/usb/core drivers/usb/common drivers/virtio net/9p fs/9p fs/netfs fs/fscache"
-if [ "$(cat "$kernel_root/done" 2>/dev/null)" != "$folders" ]; then
+# done-2: the usb folders came later; an older cache is fetched again.
+if [ ! -f "$kernel_root/done-2" ]; then
   echo "run-guest.sh: fetching $package (once; kept in $kernel_cache)"
   rm -rf "$kernel_cache"
   mkdir -p "$kernel_root"
@@ -89,11 +88,14 @@ if [ "$(cat "$kernel_root/done" 2>/dev/null)" != "$folders" ]; then
     || (cd "$kernel_cache" && apt-get download "$package")
   deb="$(ls "$kernel_cache"/"$package"_*.deb)"
   # Only the kernel and the module folders the guest loads from.
-  patterns=("./boot/vmlinuz-$release")
-  for folder in $folders; do patterns+=("./lib/modules/$release/kernel/$folder/*"); done
-  dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$kernel_root" --wildcards "${patterns[@]}"
+  dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$kernel_root" --wildcards \
+    "./boot/vmlinuz-$release" "./lib/modules/$release/kernel/drivers/hid/*" \
+    "./lib/modules/$release/kernel/drivers/virtio/*" "./lib/modules/$release/kernel/net/9p/*" \
+    "./lib/modules/$release/kernel/fs/9p/*" "./lib/modules/$release/kernel/fs/netfs/*" \
+    "./lib/modules/$release/kernel/fs/fscache/*" "./lib/modules/$release/kernel/drivers/usb/core/*" \
+    "./lib/modules/$release/kernel/drivers/usb/common/*"
   rm -f "$deb"
-  echo "$folders" >"$kernel_root/done"
+  touch "$kernel_root/done-2"
 fi
 modules="$kernel_root/lib/modules/$release/kernel"
 
@@ -119,9 +121,12 @@ add_module() {
   cp "$file" "$initramfs/modules/"
   order+=("$(basename "$file")")
 }
-# usbhid last: the guest loads it only for the soak, with its quirk.
-for m in virtio_pci 9pnet_virtio 9p uhid hid_generic usbhid; do add_module "$m"; done
+for m in virtio_pci 9pnet_virtio 9p uhid hid_generic usbcore; do add_module "$m"; done
 printf '%s\n' "${order[@]}" >"$initramfs/modules/order"
+# usbhid is loaded by the test that needs its quirks (a write that fails),
+# from the guest's /tmp/modules, and removed after it.
+mkdir -p "$initramfs/modules/later"
+cp "$(find "$modules" -name usbhid.ko | head -n1)" "$initramfs/modules/later/"
 (cd "$initramfs" && find . | /bin/busybox cpio -o -H newc --quiet >"$work/initramfs.cpio")
 
 # --- The job the guest runs, and where it writes.

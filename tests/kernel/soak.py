@@ -4,9 +4,9 @@ wzk6804-flash --repeat) through many plugs and pulls of controllers made
 through /dev/uhid, with systemd-udevd running, an update every few plugs and
 faults among them, all drawn from one seed so that a failure can be replayed.
 
-Writes go to the controllers as SET_REPORT requests (the usbhid quirk the
-guest's init loads), which uhid_loader answers: so a write can fail with EIO
-as the kernel reports it, at any of an update's 1,066 writes.
+Writes go to the controllers as SET_REPORT requests (the usbhid quirk it
+loads first), which uhid_loader answers: so a write can fail with EIO as the
+kernel reports it, at any of an update's 1,066 writes.
 
 Each plug is checked: the program identified it; an update ended verified, or
 with its step's message and recovery line, as the fault it met calls for; a
@@ -315,6 +315,9 @@ def main():
     failed = None
     start = time.monotonic()
     try:
+        # hid core then sends the controller's writes (bus USB, which uhid's
+        # devices say they are on) as SET_REPORT requests the device answers.
+        subprocess.run(["insmod", "/tmp/modules/usbhid.ko", "quirks=0x%s:0x%s:0x40000" % (g.VID, g.PID)], check=True)
         g.udevd(True)
         loader = Loader()
         check("udev=yes" in loader.text(), "uhid_loader hears no udev events")

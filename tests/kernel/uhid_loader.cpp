@@ -11,6 +11,11 @@
 //       device, usually with other IDs); IDs default to the controller's
 //   destroy NAME         unplugged now
 //   fail NAME BLOCK      unplugged as the erase of block BLOCK arrives
+//   eio NAME BLOCK       the erase of block BLOCK fails with EIO: the write
+//                        that carries it fails (only where hid core sends
+//                        output reports as SET_REPORT requests, as usbhid's
+//                        quirk 0x40000 makes it; otherwise uhid takes writes
+//                        before the device sees them)
 //   fault NAME eio|pull|mute REQUEST [N [CHUNK]]
 //                        one fault at one request: its write fails with EIO
 //                        (the device never takes it), or the device is
@@ -56,6 +61,7 @@
 #include "sim/loader_cipher.h"
 #include "sim/sim_loader.h"
 #include "tests/kernel/guest_lines.h"
+#include "tests/kernel/uhid_descriptor.h"
 
 namespace {
 
@@ -64,26 +70,6 @@ using wzk::guest::Say;
 
 using wzk::Report;
 
-// Vendor-defined page, one 64-byte input and one 64-byte output report, no
-// report IDs: what the controller's loader shows the host.
-constexpr std::uint8_t REPORT_DESCRIPTOR[] = {
-    0x06, 0x00, 0xFF,        // Usage Page (vendor 0xFF00)
-    0x09, 0x01,              // Usage (1)
-    0xA1, 0x01,              // Collection (Application)
-    0x09, 0x02,              //   Usage (2)
-    0x15, 0x00,              //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,        //   Logical Maximum (255)
-    0x75, 0x08,              //   Report Size (8)
-    0x95, 0x40,              //   Report Count (64)
-    0x81, 0x02,              //   Input (Data, Variable, Absolute)
-    0x09, 0x03,              //   Usage (3)
-    0x15, 0x00,              //   Logical Minimum (0)
-    0x26, 0xFF, 0x00,        //   Logical Maximum (255)
-    0x75, 0x08,              //   Report Size (8)
-    0x95, 0x40,              //   Report Count (64)
-    0x91, 0x02,              //   Output (Data, Variable, Absolute)
-    0xC0,                    // End Collection
-};
 
 enum class Kind { LOADER, OTHER, FOREIGN };
 
@@ -93,6 +79,7 @@ struct Device {
   int fd = -1;  // its own /dev/uhid: one open file is one device
   std::unique_ptr<wzk::sim::SimDevice> model;
   int failAtBlock = -1;
+  int eioAtBlock = -1;
   // Where the device stands in the requests it has been sent, to place a fault.
   int versionRequests = 0;
   int erasedBlock = -1;
@@ -188,10 +175,10 @@ class Devices {
     return true;
   }
 
-  bool FailAt(const std::string& name, int block) {
+  bool FailAt(const std::string& name, int block, bool eio) {
     Device* device = Find(name);
     if (!device) return Fail("no device named " + name);
-    device->failAtBlock = block;
+    (eio ? device->eioAtBlock : device->failAtBlock) = block;
     return true;
   }
 
@@ -255,14 +242,17 @@ class Devices {
           // writer until this answer, and an error here is the write's.
           if (!device.saidSetReport) Say(device.name + " writes by set-report");
           device.saidSetReport = true;
-          const std::uint32_t id = event.u.set_report.id;
-          const Answer answer = Output(device, event.u.set_report.data, event.u.set_report.size, true);
+          // Feature reports the controller has none of.
+          const uhid_set_report_req& request = event.u.set_report;
+          const std::uint32_t id = request.id;
+          const Answer answer = request.rtype == UHID_OUTPUT_REPORT ? Output(device, request.data, request.size, true)
+                                                                    : Answer::FAILED;
           if (answer == Answer::PULLED) return;  // the kernel gives the writer its error itself
           uhid_event reply{};
           reply.type = UHID_SET_REPORT_REPLY;
           reply.u.set_report_reply.id = id;
           reply.u.set_report_reply.err = answer == Answer::FAILED ? EIO : 0;
-          Send(device.fd, reply);
+          if (device.fd >= 0) Send(device.fd, reply);
           break;
         }
         default: break;
@@ -327,8 +317,12 @@ class Devices {
     if (command == wzk::CMD_ROM_ERASE) line += " block=" + std::to_string(wzk::RequestBlockIndex(request));
     if (command == wzk::CMD_CHECKSUM_READ) line += " count=" + std::to_string(wzk::RequestBlockCount(request));
     Say(line);
-    if (command == wzk::CMD_ROM_ERASE && device.failAtBlock >= 0 &&
-        wzk::RequestBlockIndex(request) == device.failAtBlock) {
+    const bool erase = command == wzk::CMD_ROM_ERASE;
+    if (erase && device.eioAtBlock >= 0 && wzk::RequestBlockIndex(request) == device.eioAtBlock) {
+      Say(device.name + " failed with EIO");
+      return Answer::FAILED;
+    }
+    if (erase && device.failAtBlock >= 0 && wzk::RequestBlockIndex(request) == device.failAtBlock) {
       Destroy(device.name);  // pulled before it answers
       return Answer::PULLED;
     }
@@ -440,10 +434,10 @@ bool Command(Devices& devices, const std::string& line) {
   } else if (verb == "destroy") {
     in >> name;
     devices.Destroy(name);
-  } else if (verb == "fail") {
+  } else if (verb == "fail" || verb == "eio") {
     int block = -1;
     in >> name >> block;
-    devices.FailAt(name, block);
+    devices.FailAt(name, block, verb == "eio");
   } else if (verb == "fault") {
     Device::Fault fault;
     in >> name >> fault.kind >> fault.request;

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ class QtScript {
     EXPECT_EQ(m_next, m_steps.size()) << "the window ended before the script did";
   }
   bool Failed() const { return m_failed; }
+  // The last step ends the window itself (a close, a key): the script waits
+  // `grace` for that before winding down, and fails if it has to.
+  void EndsTheWindow(std::chrono::milliseconds grace) { m_endGrace = grace; }
 
  private:
   struct Step {
@@ -99,6 +103,11 @@ class QtScript {
       }
       return;
     }
+    if (m_endGrace && !m_failed) {
+      if (Clock::now() - m_stepStart < *m_endGrace) return;
+      ADD_FAILURE() << "the window did not end by itself";
+      m_failed = true;
+    }
     WindDown();
   }
 
@@ -117,6 +126,7 @@ class QtScript {
   std::vector<Step> m_steps;
   std::size_t m_next = 0;
   bool m_failed = false;
+  std::optional<std::chrono::milliseconds> m_endGrace;
   Clock::time_point m_stepStart;
   Clock::time_point m_lastWindDown;
 };

@@ -20,8 +20,8 @@ class ShortReadPort : public HidPort {
   bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override {
     return m_port->GetAttributes(vendorId, productId);
   }
-  bool Write(const Report& report) override { return m_port->Write(report); }
-  bool Read(Report& report, std::chrono::milliseconds limit) override {
+  TransferResult Write(const Report& report) override { return m_port->Write(report); }
+  TransferResult Read(Report& report, std::chrono::milliseconds limit) override {
     return m_port->Read(report, std::min(limit, m_longest));
   }
 

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "resource_ids.h"
+#include "app/update/shutdown_gate_windows.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
+#include "support/window_scenarios.h"
 #include "support/window_test_timings.h"
 #include "system/execution_state_windows.h"
 #include "system/shutdown_block_windows.h"
@@ -198,11 +200,13 @@ class HeldUpdateBus : public HidBus {
     bool GetAttributes(std::uint16_t& vendorId, std::uint16_t& productId) override {
       return m_port->GetAttributes(vendorId, productId);
     }
-    bool Write(const Report& report) override {
+    TransferResult Write(const Report& report) override {
       if (GetCurrentThreadId() == m_owner.m_heldThread) m_owner.Hold();
       return m_port->Write(report);
     }
-    bool Read(Report& report, std::chrono::milliseconds limit) override { return m_port->Read(report, limit); }
+    TransferResult Read(Report& report, std::chrono::milliseconds limit) override {
+      return m_port->Read(report, limit);
+    }
 
    private:
     HeldUpdateBus& m_owner;
@@ -259,7 +263,8 @@ class GuardCalls {
 class Win32WindowTest : public ::testing::Test {
  protected:
   ShutdownBlock shutdownBlock{{&GuardCalls::CreateReason, &GuardCalls::DestroyReason}};
-  win32::Win32Platform platform{GetModuleHandleA(nullptr), &shutdownBlock};
+  ShutdownGate endSession{shutdownBlock};
+  win32::Win32Platform platform{GetModuleHandleA(nullptr), &endSession};
   RunGuard* runGuard = nullptr;  // given to the application, if a test sets one
   SimBus sim;
   FastReads fastReads{sim};
@@ -468,6 +473,18 @@ void InjectKey(WORD key, bool down) {
   ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
 }
 
+// Shift on the UI thread (1 down, 0 up, -1 not seen yet) as it last took a
+// WM_NULL from its queue, and as it took a click: what the click's handler
+// then reads.
+std::atomic<int> g_shiftOnUi{-1};
+std::atomic<int> g_shiftAtClick{-1};
+LRESULT CALLBACK NoteShiftOnUi(int code, WPARAM removed, LPARAM message) {
+  const MSG* m = reinterpret_cast<const MSG*>(message);
+  if (code >= 0 && removed == PM_REMOVE && (m->message == WM_NULL || m->message == BM_CLICK))
+    (m->message == WM_NULL ? g_shiftOnUi : g_shiftAtClick) = (GetKeyState(VK_LSHIFT) & 0x8000) ? 1 : 0;
+  return CallNextHookEx(nullptr, code, removed, message);
+}
+
 // Shift belongs to the click: a key pressed or let go while the click is being
 // handled (its hand-over wait pumps messages, key messages among them) does not
 // change what the version guard sees.
@@ -483,12 +500,34 @@ TEST_F(Win32WindowTest, ShiftIsTakenWhenTheClickIsDispatched) {
     int written;  // blocks 0 written so far
   } CASES[] = {{"Shift pressed 20 ms after a plain click", false, "Error", 0},
                {"Shift let go 20 ms after a Shift-click", true, "OK", 1}};
+  HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, &NoteShiftOnUi, nullptr, uiThread);
+  ASSERT_NE(hook, nullptr);
+  // Shift as the UI thread holds it now, asked through its own queue.
+  const auto shiftOnUi = [&] {
+    g_shiftOnUi = -1;
+    PostMessageA(main, WM_NULL, 0, 0);
+    return WaitFor([&] { return g_shiftOnUi != -1; }) && g_shiftOnUi == 1;
+  };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.name);
     if (c.shiftAtClick) {
-      InjectKey(VK_LSHIFT, true);
-      std::this_thread::sleep_for(100ms);  // taken in by the idle window before the click
+      // Taken in by the idle window before the click. When the window gains
+      // the X server's focus (again, here, as the last case's box closed)
+      // Wine sets the modifiers from the server's own keyboard, where Shift
+      // is up, without a key message; on a loaded machine that can come after
+      // the press, which is then made again.
+      bool held = false;
+      for (int tries = 0; tries < 10 && !held; ++tries) {
+        InjectKey(VK_LSHIFT, true);
+        held = WaitFor(shiftOnUi);
+        for (int i = 0; held && i < 10; ++i) {
+          std::this_thread::sleep_for(50ms);
+          held = shiftOnUi();
+        }
+      }
+      ASSERT_TRUE(held) << "the window never kept the Shift press";
     }
+    g_shiftAtClick = -1;
     PostMessageA(Item(ID_UPDATE_BUTTON), BM_CLICK, 0, 0);
     std::thread keys([&] {
       std::this_thread::sleep_for(20ms);
@@ -499,41 +538,14 @@ TEST_F(Win32WindowTest, ShiftIsTakenWhenTheClickIsDispatched) {
     ASSERT_TRUE(WaitFor([&] {
       return (box = ThreadDialog(uiThread, "OK")) != nullptr || (box = ThreadDialog(uiThread, "Error")) != nullptr;
     }, 10s));
+    EXPECT_EQ(g_shiftAtClick, c.shiftAtClick ? 1 : 0) << "Shift on the UI thread as it took the click";
     EXPECT_EQ(Text(box), c.caption);
     EXPECT_EQ(loader->Programs(0), c.written);
     PostMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     InjectKey(VK_LSHIFT, false);
   }
-}
-
-// A fixed line under the template's controls: the window grows to hold it and
-// the controls stay where the template puts them.
-TEST_F(Win32WindowTest, AFixedNoticeSitsUnderTheControlsOfATallerWindow) {
-  notice = "A line about this program, long enough to wrap onto a second line under the controls of the window.";
-  Start();
-  const DialogTemplate& t = MainDialogTemplate();
-  HWND line = nullptr;
-  for (HWND child : Children(main))
-    if (SameClass(child, "Static") && Text(child) == notice) line = child;
-  ASSERT_NE(line, nullptr);
-  EXPECT_TRUE(IsWindowVisible(line));
-  const RECT area = Pixels(main, 0, 0, t.width, t.height);
-  const RECT place = ClientRect(main, line);
-  EXPECT_GE(place.top, area.bottom) << "under the template's area";
-  EXPECT_LE(place.right, area.right);
-  EXPECT_GE(place.bottom - place.top, 2 * (Pixels(main, 0, 0, 0, 8).bottom)) << "two lines of the dialog font";
-  RECT client{};
-  GetClientRect(main, &client);
-  EXPECT_EQ(client.right, area.right) << "as wide as the template";
-  EXPECT_GT(client.bottom, place.bottom - 1) << "the window grew to hold it";
-  for (const ControlTemplate& c : t.controls) {
-    HWND control = ControlOf(main, c);
-    ASSERT_NE(control, nullptr) << c.id;
-    if (c.kind != ControlKind::ICON) {
-      EXPECT_EQ(Describe(ClientRect(main, control)), Describe(Pixels(main, c.x, c.y, c.width, c.height))) << c.id;
-    }
-  }
+  UnhookWindowsHookEx(hook);
 }
 
 // Windows asks the main window before a log-off or shutdown; during a run the
@@ -628,49 +640,76 @@ TEST_F(Win32WindowTest, OtherSystemCommandsGetTheDefaultHandling) {
   EXPECT_EQ(ThreadDialog(uiThread, "About"), nullptr);
 }
 
-// Every way of ending the window stops the monitor first and closes the link.
-struct CloseCase {
-  const char* name;
-  UINT message;
-  WPARAM wParam;
+// The window scenarios every layer runs (support/window_scenarios.h), on
+// Win32: driven from another thread by posted messages, places as the dialog
+// manager converts the template's units with the dialog's font.
+class Win32MainWindow : public wzk::testing::MainWindowView {
+ public:
+  using PixelRect = wzk::testing::PixelRect;
+  explicit Win32MainWindow(const HWND& main) : m_main(main) {}
+  static std::vector<std::string> Ways() { return {"close box", "close message", "Esc", "Enter", "cancel command"}; }
+  std::string Field(int id) override { return Text(GetDlgItem(m_main, id)); }
+  bool Enabled(int id) override { return IsWindowEnabled(GetDlgItem(m_main, id)) != FALSE; }
+  std::vector<std::string> EndWays() const override { return Ways(); }
+  void End(const std::string& way) override {
+    if (way == "close box") PostMessageA(m_main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (way == "close message") PostMessageA(m_main, WM_CLOSE, 0, 0);
+    if (way == "Esc") PostMessageA(m_main, WM_KEYDOWN, VK_ESCAPE, 0);
+    if (way == "Enter") PostMessageA(m_main, WM_KEYDOWN, VK_RETURN, 0);
+    if (way == "cancel command") PostMessageA(m_main, WM_COMMAND, IDCANCEL, 0);
+  }
+  // The messages' round trips through Wine's server.
+  std::chrono::milliseconds EndSlack() const override { return 150ms; }
+  std::optional<PixelRect> NoticePlace(const std::string& text) override {
+    for (HWND child : Children(m_main))
+      if (SameClass(child, "Static") && IsWindowVisible(child) && Text(child) == text) return Of(ClientRect(m_main, child));
+    return std::nullopt;
+  }
+  bool HasGeometry() const override { return true; }
+  PixelRect Client() override {
+    RECT client{};
+    GetClientRect(m_main, &client);
+    return Of(client);
+  }
+  PixelRect Pixels(int x, int y, int width, int height) override {
+    return Of(::wzk::ui::Pixels(m_main, x, y, width, height));
+  }
+  std::optional<PixelRect> Place(const ControlTemplate& c) override {
+    HWND control = ControlOf(m_main, c);
+    if (!control) return std::nullopt;
+    return Of(ClientRect(m_main, control));
+  }
+  int LineHeight() override { return ::wzk::ui::Pixels(m_main, 0, 0, 0, 8).bottom; }
+  bool FixedSize() override { return (Style(m_main) & WS_THICKFRAME) == 0; }
+
+ private:
+  static PixelRect Of(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+  const HWND& m_main;
 };
-void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
-class Win32CloseTest : public Win32WindowTest, public ::testing::WithParamInterface<CloseCase> {};
+class Win32ScenarioTest : public Win32WindowTest, public ::testing::WithParamInterface<wzk::testing::WindowScenario> {};
 
-TEST_P(Win32CloseTest, EndsPromptlyWithTheMonitorStopped) {
-  Start();
-  auto loader = PlugLoader();
-  ASSERT_TRUE(Identified());
-  const auto closed = std::chrono::steady_clock::now();
-  PostMessageA(main, GetParam().message, GetParam().wParam, 0);
-  ASSERT_TRUE(WaitFor([&] { return ended.load(); }, 2s));
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1s);
-  ui.join();
-  EXPECT_FALSE(IsWindow(main));
-  EXPECT_EQ(loader->OpenHandles(), 0) << "the link closed when the dialog ended";
-  const std::uint64_t writes = loader->Writes();
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(loader->Writes(), writes) << "no keep-alives: the monitor has stopped";
+TEST_P(Win32ScenarioTest, Runs) {
+  const wzk::testing::WindowScenario& scenario = GetParam();
+  notice = scenario.notice;
+  Win32MainWindow window(main);
+  wzk::testing::ScenarioRun run;
+  scenario.script(run, window, sim);
+  Start(scenario.timings);
+  if (!wzk::testing::RunStepsBlocking(run)) return;  // TearDown ends the window
+  if (run.endsTheWindow) {
+    ASSERT_TRUE(WaitFor([&] { return ended.load(); })) << "the window ended";
+    ui.join();
+    EXPECT_FALSE(IsWindow(main));
+  } else {
+    Stop();
+  }
+  for (const auto& check : run.afterwards) check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Win32CloseTest,
-                         ::testing::Values(CloseCase{"CloseMessage", WM_CLOSE, 0},
-                                           CloseCase{"CloseBox", WM_SYSCOMMAND, SC_CLOSE},
-                                           CloseCase{"Esc", WM_KEYDOWN, VK_ESCAPE},
-                                           CloseCase{"Enter", WM_KEYDOWN, VK_RETURN},
-                                           CloseCase{"CancelCommand", WM_COMMAND, IDCANCEL}),
-                         [](const ::testing::TestParamInfo<CloseCase>& param) { return param.param.name; });
-
-TEST_F(Win32WindowTest, ClosedDuringTheSearchWaitGoesWithinTheRestOfIt) {
-  Start({.monitor = {.searchWait = 1000ms, .keepAliveWait = 200ms}, .handOverWait = 100ms, .closePoll = 100ms});
-  std::this_thread::sleep_for(200ms);  // inside the first one-second wait
-  const auto closed = std::chrono::steady_clock::now();
-  PostMessageA(main, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return ended.load(); }, 3s));
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1000ms + 300ms)
-      << "the rest of the wait, one discovery and one poll";
-}
+INSTANTIATE_TEST_SUITE_P(Scenarios, Win32ScenarioTest,
+                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(Win32MainWindow::Ways())),
+                         wzk::testing::ScenarioName);
 
 }  // namespace
 }  // namespace wzk::ui
