@@ -9,6 +9,7 @@
 #include <string>
 
 #include "device/hid_bus_hidapi.h"
+#include "i18n/tr.h"
 
 namespace wzk {
 
@@ -17,9 +18,9 @@ class QtDialogWindow;
 }
 
 inline constexpr const char* ACCESS_HINT =
-    "The controller is plugged in, but this user may not open it. Install the udev rule "
-    "70-wzk6804.rules (\"cmake --install\" or the wzk6804-update .deb package does that), "
-    "then unplug the controller and plug it in again.";
+    N_("The controller is plugged in, but this user may not open it. Install the udev rule "
+       "70-wzk6804.rules (\"cmake --install\" or the wzk6804-update .deb package does that), "
+       "then unplug the controller and plug it in again.");
 
 // The advice to show now ("" for none), as a search ends: only when that
 // search found no controller and was refused the controller's node, and the
@@ -27,7 +28,7 @@ inline constexpr const char* ACCESS_HINT =
 // keeps the controller it showed, and so does the window).
 inline std::string AccessHint(const HidapiSearch& ended, const std::string& deviceText) {
   if (ended.found || ended.refused.empty() || !deviceText.empty()) return "";
-  return ACCESS_HINT;
+  return Tr(ACCESS_HINT);
 }
 
 // The hook for QtPlatform that keeps the main window's advice line up to

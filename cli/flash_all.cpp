@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cli/flash_text.h"
+#include "i18n/tr.h"
 #include "device/identification.h"
 #include "monitor/device_monitor.h"
 #include "update/firmware_package.h"
@@ -19,6 +21,21 @@
 
 namespace wzk::cli {
 namespace {
+
+// A child's outcome, which its JSON gives in English, in the owner's
+// language: the message of its step, with the numbers of a verified run.
+std::string ShownText(const Json& event) {
+  const std::string text = event.value("text", "");
+  if (event.value("step", "") != "verified") return Tr(text.c_str());
+  const std::string checksum = event.value("checksum", "");
+  unsigned major = 0, minor = 0;
+  if (std::sscanf(event.value("versionAfter", "").c_str(), "V%X.%02X", &major, &minor) != 2) return text;
+  UpdateOutcome outcome;
+  outcome.step = UpdateStep::VERIFIED;
+  outcome.checksumTotal = static_cast<std::uint32_t>(std::strtoul(checksum.c_str(), nullptr, 16));
+  outcome.versionAfter = (major << 8) | minor;
+  return LocalOutcomeText(outcome);
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -68,7 +85,8 @@ struct Child {
   bool outcomeSeen = false;
   bool verified = false;
   int exitCode = EXIT_UPDATE_FAILED;
-  std::string outcomeText;
+  std::string outcomeText;  // English, as the JSON says it
+  std::string shownText;    // the same in the owner's language, for the lines
   double seconds = 0;
   bool ended = false;
   bool shownFinal = false;  // its final line is printed for good
@@ -135,7 +153,7 @@ class AllRun {
   }
 
   int NotFound() {
-    *m_c.err << FLASH_PROGRAM << ": no controller found (USB " << IdText() << ")\n";
+    *m_c.err << FLASH_PROGRAM << ": " << Printf(Tr("no controller found (USB %s)"), IdText().c_str()) << '\n';
     if (m_o.json) *m_c.out << JsonLine({{"event", "not-found"}, {"path", ""}}) << std::flush;
     return EXIT_NOT_FOUND;
   }
@@ -155,7 +173,7 @@ class AllRun {
         loaders.emplace_back(path, g_deviceVersion);
       } else {
         ++m_notLoader;
-        *m_c.err << FLASH_PROGRAM << ": " << path << ": " << UNKNOWN_DEVICE << '\n' << std::flush;
+        *m_c.err << FLASH_PROGRAM << ": " << path << ": " << Tr(UNKNOWN_DEVICE) << '\n' << std::flush;
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       }
       m_link.CloseDevice();
@@ -251,10 +269,10 @@ class AllRun {
       c.blocks = event.value("block", 0u);
       if (!m_o.json && !m_o.quiet && !m_c.outIsTerminal && c.blocks > c.printedBlocks &&
           (c.blocks % PLAIN_LINE_BLOCKS == 0 || c.blocks == BLOCK_COUNT)) {
-        char text[96];
-        std::snprintf(text, sizeof text, ": block %u of %u %u%% %s\n", c.blocks, static_cast<unsigned>(BLOCK_COUNT),
-                      c.blocks * 100 / BLOCK_COUNT, Seconds(Clock::now() - c.start).c_str());
-        *m_c.out << c.path << text << std::flush;
+        *m_c.out << c.path << ": "
+                 << Printf(Tr("block %u of %u %u%% %s"), c.blocks, static_cast<unsigned>(BLOCK_COUNT),
+                           c.blocks * 100 / BLOCK_COUNT, Seconds(Clock::now() - c.start).c_str())
+                 << '\n' << std::flush;
         c.printedBlocks = c.blocks;
       }
     } else if (kind == "outcome") {
@@ -262,6 +280,7 @@ class AllRun {
       c.verified = event.value("verified", false);
       c.exitCode = event.value("exitCode", static_cast<int>(EXIT_UPDATE_FAILED));
       c.outcomeText = OneLine(event.value("text", ""));
+      c.shownText = OneLine(ShownText(event));
       c.seconds = event.value("seconds", 0.0);
     }
   }
@@ -295,9 +314,9 @@ class AllRun {
   }
 
   std::string FinalLine(const Child& c) const {
-    char took[32];
-    std::snprintf(took, sizeof took, "%.1f s", c.seconds);
-    return c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " + c.outcomeText +
+    const std::string took = Seconds(c.seconds);
+    return c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " +
+           (c.shownText.empty() ? c.outcomeText : c.shownText) +
            "  " + took;
   }
 
@@ -305,11 +324,10 @@ class AllRun {
     if (c.ended) return FinalLine(c);
     const unsigned blocks = c.blocks < BLOCK_COUNT ? c.blocks : BLOCK_COUNT;
     const unsigned filled = blocks * BAR_WIDTH / BLOCK_COUNT;
-    char line[96];
-    std::snprintf(line, sizeof line, "  block %2u of %u [%s%s] %3u%%  %s", blocks, static_cast<unsigned>(BLOCK_COUNT),
+    return c.path + "  " +
+           Printf(Tr("block %2u of %u [%s%s] %3u%%  %s"), blocks, static_cast<unsigned>(BLOCK_COUNT),
                   std::string(filled, '#').c_str(), std::string(BAR_WIDTH - filled, '.').c_str(),
                   blocks * 100 / BLOCK_COUNT, Seconds(Clock::now() - c.start).c_str());
-    return c.path + line;
   }
 
   // A terminal: one line per controller, redrawn in place under whatever
@@ -365,9 +383,7 @@ class AllRun {
   int Finish() {
     Draw();
     if (!m_o.json && !m_children.empty()) {
-      *m_c.out << m_verified << " verified, " << m_failed << " failed";
-      if (m_refused > 0) *m_c.out << ", " << m_refused << " refused";
-      *m_c.out << '\n' << std::flush;
+      *m_c.out << Counts(m_verified, m_failed, m_refused) << '\n' << std::flush;
     }
     int code = EXIT_VERIFIED;
     if (m_failed > 0)

@@ -8,6 +8,7 @@
 #include "cli/flash_json.h"
 #include "cli/flash_options.h"
 #include "cli/flash_text.h"
+#include "i18n/tr.h"
 #include "device/device_link.h"
 #include "device/identification.h"
 #include "monitor/device_events.h"
@@ -42,7 +43,7 @@ class ProgressView : public UpdateView {
   void ShowOutcome(const UpdateOutcome& outcome) override {
     if (m_lineOpen) *m_c.out << '\n';
     m_lineOpen = false;
-    const std::string text = OutcomeText(outcome);
+    const std::string text = LocalOutcomeText(outcome);
     // Named by its path when the user chose it by one (and so when --all runs it).
     const std::string prefix = std::string(FLASH_PROGRAM) + ": " + (m_o.path ? m_path + ": " : "");
     if (m_o.json) {
@@ -52,9 +53,10 @@ class ProgressView : public UpdateView {
     }
     if (!outcome.Verified()) {
       *m_c.err << prefix << (m_o.path ? OneLine(text) : text) << '\n';
-      if (outcome.step == UpdateStep::VERSION_GUARD) *m_c.err << prefix << "--force writes the carried image over it\n";
+      if (outcome.step == UpdateStep::VERSION_GUARD)
+        *m_c.err << prefix << Tr("--force writes the carried image over it") << '\n';
     }
-    if (const std::string recovery = RecoveryText(outcome); !recovery.empty()) *m_c.err << prefix << recovery << '\n';
+    if (const std::string recovery = LocalRecoveryText(outcome); !recovery.empty()) *m_c.err << prefix << recovery << '\n';
     m_c.err->flush();
   }
   bool ShiftDownAtClick() override { return m_o.force; }
@@ -70,18 +72,20 @@ class ProgressView : public UpdateView {
     if (m_o.quiet) return;
     const unsigned percent = blocks * 100 / BLOCK_COUNT;
     const std::string time = Seconds(Clock::now() - m_start);
-    char line[128];
     if (m_c.outIsTerminal) {
       const unsigned filled = blocks * BAR_WIDTH / BLOCK_COUNT;
-      std::snprintf(line, sizeof line, "\rblock %2u of %u [%s%s] %3u%%  %s", blocks,
-                    static_cast<unsigned>(BLOCK_COUNT), std::string(filled, '#').c_str(),
-                    std::string(BAR_WIDTH - filled, '.').c_str(), percent, time.c_str());
-      *m_c.out << line << std::flush;
+      // TRANSLATORS: the progress line redrawn in place: block n of 56, the bar, the percentage, the time.
+      *m_c.out << '\r'
+               << Printf(Tr("block %2u of %u [%s%s] %3u%%  %s"), blocks, static_cast<unsigned>(BLOCK_COUNT),
+                         std::string(filled, '#').c_str(), std::string(BAR_WIDTH - filled, '.').c_str(), percent,
+                         time.c_str())
+               << std::flush;
       m_lineOpen = true;
     } else if (blocks > m_printed && (blocks % PLAIN_LINE_BLOCKS == 0 || blocks == BLOCK_COUNT)) {
-      std::snprintf(line, sizeof line, "block %u of %u %u%% %s\n", blocks,
-                    static_cast<unsigned>(BLOCK_COUNT), percent, time.c_str());
-      *m_c.out << line << std::flush;
+      // TRANSLATORS: the same as a plain line, into a file or a pipe.
+      *m_c.out << Printf(Tr("block %u of %u %u%% %s"), blocks, static_cast<unsigned>(BLOCK_COUNT), percent,
+                         time.c_str())
+               << '\n' << std::flush;
       m_printed = blocks;
     }
   }
@@ -102,13 +106,13 @@ class Command {
   int Run() {
     HidBus* bus = nullptr;
     if (m_o.demo) {
-      if (!m_c.demoBus) return Usage("this build has no demo: it is for a real controller");
+      if (!m_c.demoBus) return Usage(Tr("this build has no demo: it is for a real controller"));
       bus = &m_c.demoBus();
     } else {
       if (!m_c.hardwareBus)
-        return Usage("this build carries no firmware for a real controller; only --demo works");
+        return Usage(Tr("this build carries no firmware for a real controller; only --demo works"));
       bus = m_c.hardwareBus;
-      if (m_c.carriesStandIn) *m_c.err << FLASH_PROGRAM << ": " << m_c.standInNotice << '\n';
+      if (m_c.carriesStandIn) *m_c.err << FLASH_PROGRAM << ": " << Tr(m_c.standInNotice.c_str()) << '\n';
     }
     OpenLog();
     DeviceLink link(*bus);
@@ -126,7 +130,7 @@ class Command {
 
   int Dispatch(HidBus& bus, DeviceLink& link) {
     if (m_o.all) {
-      if (!m_c.startSelf) return Usage("--all is not offered by this build");
+      if (!m_c.startSelf) return Usage(Tr("--all is not offered by this build"));
       StopFlag ownStop;
       if (m_o.repeat && m_c.stopOnSignal) m_c.stopOnSignal();
       return FlashAll(m_c, m_o, bus, link, m_c.stop ? *m_c.stop : ownStop);
@@ -192,7 +196,7 @@ class Command {
       // (--wait=1e10 for "as long as it takes") must not wrap to a past one.
       const std::chrono::duration<double> afterNextWait = Clock::now() - start + m_c.timings.searchWait;
       if (limitSeconds && afterNextWait.count() > *limitSeconds) return false;
-      if (!said) Say("waiting for a controller...");
+      if (!said) Say(Tr("waiting for a controller..."));
       said = true;
       if (WaitFor(stop, m_c.timings.searchWait, HidEvent::Arrived)) return false;
     }
@@ -222,15 +226,17 @@ class Command {
 
   int Single(DeviceLink& link) {
     if (!Find(link, nullptr, m_o.wait || m_o.demo, m_o.waitSeconds)) {
-      *m_c.err << FLASH_PROGRAM << ": no controller found (USB " << IdText() << ")"
-               << (m_o.path ? " at " + *m_o.path : "") << '\n';
+      *m_c.err << FLASH_PROGRAM << ": "
+               << (m_o.path ? Printf(Tr("no controller found (USB %s) at %s"), IdText().c_str(), m_o.path->c_str())
+                            : Printf(Tr("no controller found (USB %s)"), IdText().c_str()))
+               << '\n';
       if (m_o.json) *m_c.out << JsonLine({{"event", "not-found"}, {"path", m_o.path ? *m_o.path : ""}}) << std::flush;
       if (const std::string advice = m_c.notFoundAdvice ? m_c.notFoundAdvice() : ""; !advice.empty())
         *m_c.err << FLASH_PROGRAM << ": " << advice << '\n';
       return EXIT_NOT_FOUND;
     }
     if (!IdentifyDevice(link)) {
-      *m_c.err << FLASH_PROGRAM << ": " << link.Path() << ": " << UNKNOWN_DEVICE << '\n';
+      *m_c.err << FLASH_PROGRAM << ": " << link.Path() << ": " << Tr(UNKNOWN_DEVICE) << '\n';
       if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(link.Path())) << std::flush;
       return EXIT_NOT_LOADER;
     }
@@ -265,7 +271,7 @@ class Command {
       }
       if (!identified) {
         ++failed;
-        line = path + "  " + UNKNOWN_DEVICE;
+        line = path + "  " + Tr(UNKNOWN_DEVICE);
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       } else {
         const std::uint32_t before = g_deviceVersion;
@@ -274,7 +280,7 @@ class Command {
         const UpdateOutcome outcome = Flash(link);
         (outcome.Verified() ? verified : failed) += 1;
         line = path + "  " + VersionText(before) + " -> " + VersionText(FILE_VERSION) + "  " +
-               OneLine(OutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
+               OneLine(LocalOutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
       }
       if (!m_o.json) *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;
@@ -289,7 +295,7 @@ class Command {
     if (m_o.json)
       *m_c.out << JsonLine({{"event", "summary"}, {"verified", verified}, {"failed", failed}}) << std::flush;
     else
-      *m_c.out << verified << " verified, " << failed << " failed\n" << std::flush;
+      *m_c.out << Counts(verified, failed, 0) << '\n' << std::flush;
     if (failed > 0) return EXIT_UPDATE_FAILED;
     return verified > 0 ? EXIT_VERIFIED : EXIT_NOT_FOUND;
   }
@@ -309,15 +315,16 @@ class Command {
                               {"loader", loader},
                               {"version", loader ? Json(VersionText(g_deviceVersion)) : Json(nullptr)}});
       else if (loader)
-        *m_c.out << path << "  loader  " << VersionText(g_deviceVersion) << '\n';
+        *m_c.out << path << "  " << Tr("loader") << "  " << VersionText(g_deviceVersion) << '\n';
       else
-        *m_c.out << path << "  not the loader (" << UNKNOWN_DEVICE << ")\n";
+        *m_c.out << path << "  " << Printf(Tr("not the loader (%s)"), Tr(UNKNOWN_DEVICE)) << '\n';
       link.CloseDevice();
       return false;  // every one of them
     });
     m_c.out->flush();
     if (listed > 0) return EXIT_VERIFIED;
-    *m_c.err << FLASH_PROGRAM << ": no interface with the controller's IDs (USB " << IdText() << ")\n";
+    *m_c.err << FLASH_PROGRAM << ": " << Printf(Tr("no interface with the controller's IDs (USB %s)"), IdText().c_str())
+             << '\n';
     return EXIT_NOT_FOUND;
   }
 
@@ -337,6 +344,14 @@ int ExitCodeOf(const UpdateOutcome& outcome) {
   return outcome.step == UpdateStep::VERSION_GUARD ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
 }
 
+std::string Counts(int verified, int failed, int refused) {
+  // TRANSLATORS: the counts at the end of --repeat and --all: "3 verified, 1 failed, 2 refused".
+  std::string text = Printf(TrN("%d verified", "%d verified", static_cast<unsigned long>(verified)), verified) +
+                     ", " + Printf(TrN("%d failed", "%d failed", static_cast<unsigned long>(failed)), failed);
+  if (refused > 0) text += ", " + Printf(TrN("%d refused", "%d refused", static_cast<unsigned long>(refused)), refused);
+  return text;
+}
+
 std::string IdText() {
   char text[16];
   std::snprintf(text, sizeof text, "%04x:%04x", VENDOR_ID, PRODUCT_ID);
@@ -351,7 +366,7 @@ int RunFlash(const std::vector<std::string>& args, FlashContext& context) {
   std::string error;
   const std::optional<FlashOptions> options = ParseFlashOptions(args, error);
   if (!options) {
-    *context.err << FLASH_PROGRAM << ": " << error << "\nTry '" << FLASH_PROGRAM << " --help'.\n";
+    *context.err << FLASH_PROGRAM << ": " << error << '\n' << Printf(Tr("Try '%s --help'."), FLASH_PROGRAM) << '\n';
     return EXIT_USAGE;
   }
   if (options->help) {
@@ -359,19 +374,19 @@ int RunFlash(const std::vector<std::string>& args, FlashContext& context) {
     return EXIT_VERIFIED;
   }
   if (options->version) {
-    *context.out << FLASH_PROGRAM << ' ' << context.programVersion << ", carries firmware "
-                 << VersionText(FILE_VERSION);
+    *context.out << FLASH_PROGRAM << ' ' << context.programVersion << ", "
+                 << Printf(Tr("carries firmware %s"), VersionText(FILE_VERSION).c_str());
     if (!context.hardwareBus)
-      *context.out << " (a demo build: the stand-in image, for --demo only)";
+      *context.out << ' ' << Tr("(a demo build: the stand-in image, for --demo only)");
     else if (context.carriesStandIn)
-      *context.out << " (the stand-in image)";
+      *context.out << ' ' << Tr("(the stand-in image)");
     *context.out << '\n';
     // The carried files' digests as sha256sum prints them, so that the two
     // lines can be checked against the maker's files with sha256sum -c.
     if (context.package)
       *context.out << context.package->imageSha256 << "  image.bin\n"
                    << context.package->tableSha256 << "  checksums.txt\n";
-    if (context.carriesStandIn) *context.out << context.standInNotice << '\n';
+    if (context.carriesStandIn) *context.out << Tr(context.standInNotice.c_str()) << '\n';
     return EXIT_VERIFIED;
   }
   return Command(context, *options).Run();

@@ -1,5 +1,7 @@
 #include "cli/flash_options.h"
 
+#include "i18n/tr.h"
+
 #include <getopt.h>
 
 #include <cmath>
@@ -90,21 +92,21 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
         }
         o.waitSeconds = Seconds(seconds);
         if (!o.waitSeconds) {
-          error = "--wait takes a number of seconds, not '" + seconds + "'";
+          error = Printf(Tr("--wait takes a number of seconds, not '%s'"), seconds.c_str());
           return std::nullopt;
         }
         break;
       }
       case OPT_LOG:
         if (!*optarg) {
-          error = "--log needs a file";
+          error = Tr("--log needs a file");
           return std::nullopt;
         }
         o.logFile = optarg;
         break;
       case OPT_PATH:
         if (!*optarg) {
-          error = "--path needs a controller's path (see --list)";
+          error = Tr("--path needs a controller's path (see --list)");
           return std::nullopt;
         }
         o.path = optarg;
@@ -114,15 +116,15 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
         // argument it does not take ("--force=yes"): glibc calls it unknown.
         if (const std::string given = optind > previous && optind - 1 < argc ? word(optind - 1) : "";
             given.rfind("--", 0) == 0 && given.find('=') != std::string::npos) {
-          error = "unknown option '" + given.substr(0, given.find('=')) + "'";
+          error = Printf(Tr("unknown option '%s'"), given.substr(0, given.find('=')).c_str());
           return std::nullopt;
         }
         if (optopt == OPT_LOG)
-          error = "--log needs a file";
+          error = Tr("--log needs a file");
         else if (optopt == OPT_PATH)
-          error = "--path needs a controller's path (see --list)";
+          error = Tr("--path needs a controller's path (see --list)");
         else
-          error = std::string("option '-") + static_cast<char>(optopt) + "' needs an argument";
+          error = Printf(Tr("option '-%c' needs an argument"), static_cast<char>(optopt));
         return std::nullopt;
       default: {
         // An unknown long option (or one given an argument it does not take)
@@ -133,36 +135,37 @@ std::optional<FlashOptions> ParseFlashOptions(const std::vector<std::string>& ar
         } else {
           given = std::string("-") + static_cast<char>(optopt);
         }
-        error = "unknown option '" + given + "'";
+        error = Printf(Tr("unknown option '%s'"), given.c_str());
         return std::nullopt;
       }
     }
   }
   if (optind < argc) {
-    error = "unexpected argument '" + word(optind) + "'";
+    error = Printf(Tr("unexpected argument '%s'"), word(optind).c_str());
     return std::nullopt;
   }
   if (o.list && o.repeat) {
-    error = "--list and --repeat cannot be used together";
+    error = Tr("--list and --repeat cannot be used together");
     return std::nullopt;
   }
   if (o.list && o.force) {
-    error = "--list writes nothing, so --force means nothing with it";
+    error = Tr("--list writes nothing, so --force means nothing with it");
     return std::nullopt;
   }
   if (o.list && o.all) {
-    error = "--list already shows every controller; --all is for an update";
+    error = Tr("--list already shows every controller; --all is for an update");
     return std::nullopt;
   }
   if (o.all && o.path) {
-    error = "--all updates every controller, --path one of them: choose one";
+    error = Tr("--all updates every controller, --path one of them: choose one");
     return std::nullopt;
   }
   return o;
 }
 
 std::string FlashUsage() {
-  std::string usage = R"(Usage: wzk6804-flash [OPTION]...
+  // TRANSLATORS: --help; keep the options, {MODEL} and {IDS}, and the lines within 80 columns.
+  std::string usage = Tr(R"(Usage: wzk6804-flash [OPTION]...
 Rewrites the firmware of the {MODEL} USB game controller ({IDS}) with the
 image this program carries, verifying every block.
 
@@ -203,12 +206,13 @@ Exit status:
   4  the device on the controller's IDs is not the loader (--all: the only ones found)
   5  the controller's firmware is newer than the carried image (see --force;
      --all: none failed, at least one was refused)
-)";
+)");
   // The controller as the build's model names it.
   char ids[16];
   std::snprintf(ids, sizeof ids, "%04x:%04x", static_cast<unsigned>(VENDOR_ID), static_cast<unsigned>(PRODUCT_ID));
-  usage.replace(usage.find("{MODEL}"), 7, MODEL.name);
-  usage.replace(usage.find("{IDS}"), 5, ids);
+  // A translation that lost a placeholder shows it as it is rather than fail.
+  if (const std::size_t at = usage.find("{MODEL}"); at != std::string::npos) usage.replace(at, 7, MODEL.name);
+  if (const std::size_t at = usage.find("{IDS}"); at != std::string::npos) usage.replace(at, 5, ids);
   return usage;
 }
 

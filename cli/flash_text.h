@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "i18n/tr.h"
+
 namespace wzk::cli {
 
 inline constexpr unsigned BAR_WIDTH = 28;
@@ -20,10 +22,10 @@ inline std::string OneLine(std::string text) {
   return text;
 }
 
+// TRANSLATORS: a run's time in seconds, with one decimal.
+inline std::string Seconds(double seconds) { return Printf(Tr("%.1f s"), seconds); }
 inline std::string Seconds(std::chrono::steady_clock::duration d) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(d).count());
-  return text;
+  return Seconds(std::chrono::duration<double>(d).count());
 }
 
 }  // namespace wzk::cli

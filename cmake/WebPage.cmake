@@ -84,6 +84,21 @@ endfunction()
 # build/<preset>/site.json lists (which the browser tests use again to make a
 # next version of the site).
 function(wzk_add_site)
+  # The page script's own texts in every language, from the catalogs the
+  # program's tables are made of.
+  set(catalogs_js ${WZK_PAGES_DIR}/catalogs.js)
+  set(table_args "")
+  foreach(mo IN LISTS WZK_MO_FILES)
+    string(REGEX REPLACE "^.*/share/locale/([^/]+)/LC_MESSAGES/.*$" "\\1" lang "${mo}")
+    list(APPEND table_args ${lang}=${mo})
+  endforeach()
+  add_custom_command(OUTPUT ${catalogs_js}
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/i18n/make_tables.py --js ${catalogs_js}
+            ${PROJECT_SOURCE_DIR}/po/wzk6804-update.pot web/,ui/web/,app/CMakeLists.txt,monitor/ ${table_args}
+    DEPENDS ${PROJECT_SOURCE_DIR}/i18n/make_tables.py ${PROJECT_SOURCE_DIR}/po/wzk6804-update.pot ${WZK_MO_FILES}
+    COMMENT "Making the page's catalogs"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY WZK_SITE_FILES ${catalogs_js})
   get_property(files GLOBAL PROPERTY WZK_SITE_FILES)
   get_property(pages GLOBAL PROPERTY WZK_SITE_PAGES)
   set(worker ${PROJECT_SOURCE_DIR}/web/service-worker.js.in)

@@ -11,6 +11,7 @@
 
 #include "device/controller_model.h"
 #include "device/device_link.h"
+#include "i18n/tr.h"
 #include "monitor/device_events.h"
 
 namespace wzk {
@@ -23,7 +24,7 @@ struct MonitorTimings {
 };
 
 inline constexpr const char* DEVICE_NAME = MODEL.name;  // the Device field's text once identified
-inline constexpr const char* UNKNOWN_DEVICE = "Unknown Device !";
+inline constexpr const char* UNKNOWN_DEVICE = N_("Unknown Device !");
 
 // The monitor's view of the main dialog: the state the dialog shares with its
 // monitor thread (the flags, the link and whose turn it is) and the window

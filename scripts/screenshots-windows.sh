@@ -16,9 +16,21 @@ out=docs/screenshots
 env_script=scripts/wine-test-env.sh
 state="$build/screenshots-wine"
 caption="wzk6804 firmware update"
+box="OK"
+# WZK_SHOT_LANG=de: the window in that language (Wine's UI language follows
+# the locale it is started in), as docs/screenshots/windows-de-after.png.
+lang=${WZK_SHOT_LANG:-}
+if [ -n "$lang" ]; then
+  locale=$(locale -a | grep -i -m1 "^${lang}[_.].*utf-\?8$" || echo "${lang}.UTF-8")
+  export LANG=$locale LC_ALL=$locale
+  # The captions to find, from the catalog the build compiled.
+  tr() { TEXTDOMAINDIR="$build/share/locale" LANGUAGE=$lang LC_ALL=C.UTF-8 gettext -d wzk6804-update "$1"; }
+  caption=$(tr "$caption")
+  box=$(tr "$box")
+fi
 
 [ -d "$build" ] || cmake --preset windows >/dev/null
-cmake --build "$build" --target wzk6804-update-demo -- -j2 >/dev/null
+cmake --build "$build" --target wzk6804-update-demo wzk_catalogs -- -j2 >/dev/null
 demo="$build/app/wzk6804-update-demo.exe"
 mkdir -p "$out"
 
@@ -26,6 +38,16 @@ events=$(mktemp)
 cleanup() { "$env_script" stop "$state" || true; rm -f "$events"; }
 trap cleanup EXIT
 "$env_script" start "$state"
+if [ -n "$lang" ]; then
+  # Windows links the captions' and message boxes' fonts to its fonts for
+  # Japanese, Korean and Chinese; a Wine prefix is told so here, with the
+  # system's Noto CJK (fonts-noto-cjk).
+  for face in Tahoma "MS Sans Serif" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2"; do
+    WINEPREFIX="$state/prefix" WINEDEBUG=-all wine reg add \
+      'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" /t REG_MULTI_SZ \
+      /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1 || true
+  done
+fi
 export DISPLAY=":$(cat "$state/display")" XAUTHORITY="$state/Xauthority"
 
 # The X window of the top-level window captioned $1, or nothing.
@@ -83,14 +105,14 @@ demo_pid=$!
 wait_for "$caption" 60
 wait_said identified 60
 sleep 0.5  # the window's last repaint reaches the screen
-shoot "$out/windows-before.png" "$(x_window "$caption")"
+[ -n "$lang" ] || shoot "$out/windows-before.png" "$(x_window "$caption")"
 if said clicked; then
   echo "screenshots-windows: the demo clicked Update before the first picture was taken; run again" >&2
   exit 1
 fi
 
-wait_for "OK" 60  # the message box that ends the update
+wait_for "$box" 60  # the message box that ends the update
 sleep 0.5
-shoot "$out/windows-after.png" "$(x_window "$caption")" "$(x_window "OK")"
+shoot "$out/windows${lang:+-$lang}-after.png" "$(x_window "$caption")" "$(x_window "$box")"
 
 kill "$demo_pid" 2>/dev/null || true

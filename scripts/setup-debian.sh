@@ -9,6 +9,8 @@ set -euo pipefail
 DEMO_PACKAGES=(
   build-essential cmake pkg-config libhidapi-dev libudev-dev qt6-base-dev libsystemd-dev fonts-liberation
   nlohmann-json3-dev
+  # the message catalogs, compiled by msgfmt
+  gettext
 )
 
 PACKAGES=(
@@ -45,6 +47,9 @@ PACKAGES=(
   # report of a difference, the Windows executables' signatures, SHA256SUMS's
   # signature, and the throwaway certificate and key the tests make
   disorderfs diffoscope osslsigncode gnupg openssl
+  # The owner's language: the catalogs' tools, the locales the tests run the
+  # programs in, and fonts for Japanese, Korean and Chinese in the windows
+  gettext locales-all fonts-noto-cjk
 )
 
 if [ "${1:-}" = "--demo" ]; then

@@ -12,6 +12,7 @@
 
 #include "sim/demo_timings.h"
 #include "sim/sim_bus.h"
+#include "i18n/tr.h"
 #include "sim/sim_loader.h"
 
 namespace wzk::demo {
@@ -20,7 +21,7 @@ namespace wzk::demo {
 static_assert(MODEL.fileVersion >= 2, "the demo's controller runs a version older than the carried one");
 inline constexpr std::uint32_t DEMO_VERSION = MODEL.fileVersion - 2;
 // The line the demo's window shows under its controls, so that nobody takes it for the real thing.
-inline constexpr const char* DEMO_NOTICE = "Demo: the controller is simulated; no hardware is touched.";
+inline constexpr const char* DEMO_NOTICE = N_("Demo: the controller is simulated; no hardware is touched.");
 
 class DemoController {
  public:

@@ -7,11 +7,12 @@
 
 #include <windows.h>
 
+#include "i18n/tr.h"
 #include "update/run_guard.h"
 
 namespace wzk {
 
-inline constexpr const wchar_t* SHUTDOWN_BLOCK_REASON = L"Updating the controller's firmware";
+inline constexpr const char* SHUTDOWN_BLOCK_REASON_TEXT = N_("Updating the controller's firmware");
 
 class ShutdownBlock : public RunGuard {
  public:

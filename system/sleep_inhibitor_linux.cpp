@@ -78,7 +78,7 @@ void LogindSleepInhibitor::Hold() {
   if (sd_bus_message_new_method_call(bus.Get(), &call, "org.freedesktop.login1",
                                      "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                                      "Inhibit") >= 0 &&
-      sd_bus_message_append(call, "ssss", INHIBIT_WHAT, m_who.c_str(), INHIBIT_WHY, "block") >= 0 &&
+      sd_bus_message_append(call, "ssss", INHIBIT_WHAT, m_who.c_str(), Tr(INHIBIT_WHY), "block") >= 0 &&
       sd_bus_call_async(bus.Get(), &slot, call, OnAnswer, &answer,
                         static_cast<std::uint64_t>(limit.count())) >= 0) {
     // Driven here, with the deadline of our own: sd_bus_call would wait

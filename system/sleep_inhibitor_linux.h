@@ -7,12 +7,13 @@
 #include <chrono>
 #include <string>
 
+#include "i18n/tr.h"
 #include "update/run_guard.h"
 
 namespace wzk {
 
 // What the lock says to the user who asks why the machine will not sleep.
-inline constexpr const char* INHIBIT_WHY = "Updating the controller's firmware";
+inline constexpr const char* INHIBIT_WHY = N_("Updating the controller's firmware");  // shown in the owner's language
 // Sleep and shutdown (log-off too: it ends the session the program runs in)
 // and the idle action, which is often a suspend.
 inline constexpr const char* INHIBIT_WHAT = "sleep:shutdown:idle";

@@ -71,8 +71,8 @@ def main():
   cases = [
       # (name, check, files and edits, the text the failure must name, program)
       ("a message added to the update's table", "messages",
-       [("update/update_outcome.h", '"Firmware version error!", "Error"},',
-         '"Firmware version error!", "Error"},\n    {UpdateStep::FINAL_VERSION, "Device went silent!", "Error"},')],
+       [("update/update_outcome.h", 'N_("Firmware version error!"), N_("Error")},',
+         'N_("Firmware version error!"), N_("Error")},\n    {UpdateStep::FINAL_VERSION, N_("Device went silent!"), N_("Error")},')],
        "Device went silent!", a.flash),
       ("a line added to a message of the table", "messages",
        [("update/update_outcome.h", '"Device Rom Write error!"', '"Device Rom Write error!\\nUnplug it now."')],
@@ -90,8 +90,8 @@ def main():
          "Nothing was written; the controller is untouched.")],
        "Nothing was written; the controller is untouched.", a.flash),
       ("a command-line line added", "messages",
-       [("cli/flash_command.cpp", 'Say("waiting for a controller...");',
-         'Say("waiting for a controller..."); Say(path + ": writing the same version again");')],
+       [("cli/flash_command.cpp", 'Say(Tr("waiting for a controller..."));',
+         'Say(Tr("waiting for a controller...")); Say(path + Tr(": writing the same version again"));')],
        "writing the same version again", a.flash),
       ("a page sentence added", "messages",
        [("web/page.js", "function refuse(text) {",

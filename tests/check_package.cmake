@@ -76,6 +76,29 @@ else()
   message(FATAL_ERROR "check_package: EXPECT is full or demo, not '${EXPECT}'")
 endif()
 
+# The catalogs, where libintl looks for them; the menu entry and metainfo in
+# their languages too.
+file(GLOB catalogs RELATIVE ${root} ${root}/usr/share/locale/*/LC_MESSAGES/wzk6804-update.mo)
+list(LENGTH catalogs catalog_count)
+if(catalog_count LESS 12)
+  fault("${catalog_count} catalogs in /usr/share/locale, not the twelve: ${catalogs}")
+endif()
+foreach(lang IN ITEMS de fr es it pt_BR pl ru tr ja ko zh_CN zh_TW)
+  want(usr/share/locale/${lang}/LC_MESSAGES/wzk6804-update.mo)
+endforeach()
+if(EXPECT STREQUAL "full")
+  file(STRINGS ${root}/${desktop} translated REGEX "^(Name|Comment)\\[(de|ja)\\]=")
+  list(LENGTH translated translated_count)
+  if(NOT translated_count EQUAL 4)
+    fault("the menu entry has no German and Japanese Name and Comment: ${translated}")
+  endif()
+  file(STRINGS ${root}/usr/share/metainfo/io.github.wzk6804.update.metainfo.xml summaries REGEX "<summary xml:lang=")
+  list(LENGTH summaries summary_count)
+  if(summary_count LESS 12)
+    fault("the metainfo's summary is in ${summary_count} languages, not the twelve")
+  endif()
+endif()
+
 # Every program has its page; every udev rule is in udev's folder; every menu
 # entry starts a program of the package.
 foreach(file IN LISTS files)

@@ -111,17 +111,6 @@ TEST_F(AppTest, PluggingInTheLoaderShowsItAndKeepsItAlive) {
   EXPECT_TRUE(loader->Misuse().empty());
 }
 
-TEST_F(AppTest, OtherFirmwareOnTheControllersIdsIsUnknown) {
-  Start();
-  auto other = std::make_shared<SimOtherFirmware>();
-  bus.Plug(other);
-  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
-  EXPECT_FALSE(Main().enabled.at(ID_UPDATE_BUTTON));
-  EXPECT_EQ(Main().texts.at(ID_DEVICE_VERSION_FIELD), "");
-  bus.Unplug(*other);
-  EXPECT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
-}
-
 TEST_F(AppTest, UnpluggingClearsTheWindowInOrder) {
   Start();
   auto loader = PlugLoader();

@@ -29,7 +29,7 @@ CUpdateFirmwareDlg::~CUpdateFirmwareDlg() {
 bool CUpdateFirmwareDlg::OnInitDialog() {
   Dialog::OnInitDialog();
   if (const char* about = ResourceText(ID_ABOUT_STRING); about && *about)
-    Window().AddAboutItem(ABOUT_COMMAND, about);
+    Window().AddAboutItem(ABOUT_COMMAND, Tr(about));
   Window().SetIcon(ID_APP_ICON);
   if (!m_notice.empty()) Window().SetFixedNotice(m_notice);
 
@@ -79,7 +79,7 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
     } else {
       outcome = RunUpdate(m_link, m_package, *this, m_run, m_runGuard);
     }
-    ShowRecovery(RecoveryText(outcome));
+    ShowRecovery(LocalRecoveryText(outcome));
   }
   turn.unlock();
   m_bBusy = false;
@@ -114,7 +114,8 @@ void CUpdateFirmwareDlg::ShowProgress(const UpdateProgress& progress) {
 }
 
 void CUpdateFirmwareDlg::MonitorSetDeviceText(const std::string& text) {
-  Window().Post([this, text] { Window().SetItemText(ID_DEVICE_FIELD, text); });
+  // The monitor's texts are English; the window shows them in the owner's language.
+  Window().Post([this, text] { Window().SetItemText(ID_DEVICE_FIELD, Tr(text.c_str())); });
 }
 
 void CUpdateFirmwareDlg::MonitorSetDeviceVersionText(const std::string& text) {

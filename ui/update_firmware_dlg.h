@@ -42,7 +42,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitorView, public UpdateView 
   void OnCancel() override { StopMonitorAndEnd(ID_CANCEL); }
   void OnUpdateClicked();
   // Shown under the window's controls from the start ("" for none); set before DoModal.
-  void SetNotice(std::string text) { m_notice = std::move(text); }
+  void SetNotice(const std::string& text) { m_notice = Tr(text.c_str()); }
 
   // UpdateView, on the UI thread.
   void BeginWaitCursor() override { Window().BeginWaitCursor(); }
@@ -50,7 +50,7 @@ class CUpdateFirmwareDlg : public Dialog, public MonitorView, public UpdateView 
   void ShowProgress(const UpdateProgress& progress) override;
   void SetDeviceVersionText(const std::string& text) override { Window().SetItemText(ID_DEVICE_VERSION_FIELD, text); }
   void ShowOutcome(const UpdateOutcome& outcome) override {
-    Window().ShowMessage(OutcomeText(outcome), OutcomeCaption(outcome));
+    Window().ShowMessage(LocalOutcomeText(outcome), LocalOutcomeCaption(outcome));
   }
   bool ShiftDownAtClick() override { return Window().ShiftDown(); }
 

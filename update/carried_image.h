@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "i18n/tr.h"
+
 namespace wzk {
 
 // Defined with CarriedFirmware() by the firmware library the executable is
@@ -15,8 +17,8 @@ namespace wzk {
 bool CarriedFirmwareIsStandIn();
 
 inline constexpr const char* STANDIN_NOTICE =
-    "Test build: this program carries a stand-in firmware image that would break a real "
-    "controller. Do not update a real controller with it.";
+    N_("Test build: this program carries a stand-in firmware image that would break a real "
+       "controller. Do not update a real controller with it.");
 
 // STANDIN_NOTICE for a program that carries the stand-in, "" for one that
 // carries the controller's real firmware.

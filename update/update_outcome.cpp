@@ -52,36 +52,48 @@ bool UpdateOutcome::FlashTouched() const {
   }
 }
 
-std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release) {
-  char text[80];
-  std::snprintf(text, sizeof text, MessageOf(UpdateStep::VERIFIED).text, static_cast<unsigned>(checksumTotal),
+namespace {
+
+using Translate = const char* (*)(const char*);
+const char* English(const char* text) { return text; }
+
+std::string Success(Translate tr, std::uint32_t checksumTotal, std::uint32_t release) {
+  // A translated format's directives are checked against the English one by msgfmt --check.
+  return Printf(tr(MessageOf(UpdateStep::VERIFIED).text), static_cast<unsigned>(checksumTotal),
                 static_cast<unsigned>(release));
-  return text;
 }
 
-std::string RecoveryText(const UpdateOutcome& outcome) {
+std::string RecoveryText(Translate tr, const UpdateOutcome& outcome) {
   if (outcome.Verified()) {
     if (outcome.newVersionReported) return "";
-    return "The controller did not report its new version, but every block was written and verified.";
+    return tr(N_("The controller did not report its new version, but every block was written and verified."));
   }
-  if (!outcome.FlashTouched()) return "Nothing was written: the controller's firmware is as it was.";
+  if (!outcome.FlashTouched()) return tr(N_("Nothing was written: the controller's firmware is as it was."));
   // Every block was written and verified before the final version request
   // failed: the firmware is whole, and only its version went unread.
   if (outcome.step == UpdateStep::FINAL_VERSION)
-    return "Every block was written and verified, but the controller could not be asked for its new version: "
-           "plug it in again to see it.";
-  char text[320];
-  std::snprintf(text, sizeof text,
-                "The controller's firmware is now incomplete: the update ended after %u of the %u blocks. "
-                "A complete update finishes it: keep the controller plugged in (or plug it in again) and "
-                "update again.",
+    return tr(N_("Every block was written and verified, but the controller could not be asked for its new version: "
+                 "plug it in again to see it."));
+  return Printf(tr(N_("The controller's firmware is now incomplete: the update ended after %u of the %u blocks. "
+                      "A complete update finishes it: keep the controller plugged in (or plug it in again) and "
+                      "update again.")),
                 outcome.blockReached, static_cast<unsigned>(BLOCK_COUNT));
-  return text;
 }
 
-std::string OutcomeText(const UpdateOutcome& outcome) {
-  if (outcome.Verified()) return SuccessText(outcome.checksumTotal, outcome.versionAfter);
-  return MessageOf(outcome.step).text;
+std::string Outcome(Translate tr, const UpdateOutcome& outcome) {
+  if (outcome.Verified()) return Success(tr, outcome.checksumTotal, outcome.versionAfter);
+  return tr(MessageOf(outcome.step).text);
 }
+
+}  // namespace
+
+std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release) {
+  return Success(English, checksumTotal, release);
+}
+std::string RecoveryText(const UpdateOutcome& outcome) { return RecoveryText(English, outcome); }
+std::string OutcomeText(const UpdateOutcome& outcome) { return Outcome(English, outcome); }
+std::string LocalRecoveryText(const UpdateOutcome& outcome) { return RecoveryText(Tr, outcome); }
+std::string LocalOutcomeText(const UpdateOutcome& outcome) { return Outcome(Tr, outcome); }
+const char* LocalOutcomeCaption(const UpdateOutcome& outcome) { return Tr(OutcomeCaption(outcome)); }
 
 }  // namespace wzk

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/transfer_result.h"
+#include "i18n/tr.h"
 
 namespace wzk {
 
@@ -33,17 +34,18 @@ struct StepMessage {
 
 // The message of each step, in the order of UpdateStep.
 inline constexpr StepMessage STEP_MESSAGES[] = {
-    {UpdateStep::VERIFIED, "Update and Verify OK!\nCheckSum:0x%08X\nRelease:0x%04X", "OK"},
-    {UpdateStep::VERSION_READ, "Device version Read Error!", "Error"},
-    {UpdateStep::VERSION_GUARD, "Device version is higher than File version\nCan't be Updated!", "Error"},
-    {UpdateStep::ERASE, "Device Rom Erase error!", "Error"},
-    {UpdateStep::DATA, "Device Rom Update error!", "Error"},
-    {UpdateStep::WRITE, "Device Rom Write error!", "Error"},
-    {UpdateStep::CHECKSUM_READ, "Device Checksum Read error!", "Error"},
+    // TRANSLATORS: the message box after a verified update; keep the two numbers' formats.
+    {UpdateStep::VERIFIED, N_("Update and Verify OK!\nCheckSum:0x%08X\nRelease:0x%04X"), N_("OK")},
+    {UpdateStep::VERSION_READ, N_("Device version Read Error!"), N_("Error")},
+    {UpdateStep::VERSION_GUARD, N_("Device version is higher than File version\nCan't be Updated!"), N_("Error")},
+    {UpdateStep::ERASE, N_("Device Rom Erase error!"), N_("Error")},
+    {UpdateStep::DATA, N_("Device Rom Update error!"), N_("Error")},
+    {UpdateStep::WRITE, N_("Device Rom Write error!"), N_("Error")},
+    {UpdateStep::CHECKSUM_READ, N_("Device Checksum Read error!"), N_("Error")},
     // The user is told what a wrong checksum tells them: the block is not verified.
-    {UpdateStep::CHECKSUM_UNANSWERED, "Checksum error!", "Error"},
-    {UpdateStep::CHECKSUM_MISMATCH, "Checksum error!", "Error"},
-    {UpdateStep::FINAL_VERSION, "Firmware version error!", "Error"},
+    {UpdateStep::CHECKSUM_UNANSWERED, N_("Checksum error!"), N_("Error")},
+    {UpdateStep::CHECKSUM_MISMATCH, N_("Checksum error!"), N_("Error")},
+    {UpdateStep::FINAL_VERSION, N_("Firmware version error!"), N_("Error")},
 };
 
 const StepMessage& MessageOf(UpdateStep step);
@@ -70,9 +72,13 @@ struct UpdateOutcome {
   bool FlashTouched() const;
 };
 
-// The message box's text and caption for an outcome.
+// The message box's text and caption for an outcome, in English: what the
+// log and the JSON Lines say, the same in every language.
 std::string OutcomeText(const UpdateOutcome& outcome);
 inline const char* OutcomeCaption(const UpdateOutcome& outcome) { return MessageOf(outcome.step).caption; }
+// The same in the owner's language, for the window and the terminal.
+std::string LocalOutcomeText(const UpdateOutcome& outcome);
+const char* LocalOutcomeCaption(const UpdateOutcome& outcome);
 
 // What the owner is to do about the controller now, said under the window's
 // controls, on the command line's standard error and in its JSON outcome:
@@ -82,6 +88,7 @@ inline const char* OutcomeCaption(const UpdateOutcome& outcome) { return Message
 // final version request could not be written, that the blocks were verified.
 // "" after a clean success.
 std::string RecoveryText(const UpdateOutcome& outcome);
+std::string LocalRecoveryText(const UpdateOutcome& outcome);  // in the owner's language
 
 // "Update and Verify OK!\nCheckSum:0x%08X\nRelease:0x%04X"
 std::string SuccessText(std::uint32_t checksumTotal, std::uint32_t release);

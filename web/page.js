@@ -11,6 +11,51 @@ var Module = {
     if (Module.afterWindowShown) Module.afterWindowShown();
   },
 };
+// The owner's language: the first of the browser's languages that one of the
+// catalogs (catalogs.js) serves, or English. The page says which on its
+// <html lang>, where the program reads it for its own texts.
+var WZK_CATALOG = (function() {
+  var names = Object.keys(typeof WZK_CATALOGS === 'object' ? WZK_CATALOGS : {});
+  var wanted = navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'en'];
+  for (var i = 0; i < wanted.length; ++i) {
+    var parts = String(wanted[i]).split(/[-_]/);
+    var language = parts[0].toLowerCase();
+    if (language === 'en') break;  // English first: the source texts
+    var script = '', region = '';
+    for (var j = 1; j < parts.length; ++j) {
+      if (parts[j].length === 4 && !script && !region) script = parts[j].toLowerCase();
+      else if ((parts[j].length === 2 || parts[j].length === 3) && !region) region = parts[j].toUpperCase();
+    }
+    if (language === 'zh')  // two scripts: the script decides, else the region does
+      region = script === 'hant' || (!script && /^(TW|HK|MO)$/.test(region)) ? 'TW' : 'CN';
+    var found = names.indexOf(language + '_' + region) >= 0 ? language + '_' + region :
+                names.indexOf(language) >= 0 ? language :
+                names.filter(function(name) { return name.indexOf(language + '_') === 0; })[0];
+    if (found) {
+      document.documentElement.lang = found.replace('_', '-');
+      return WZK_CATALOGS[found];
+    }
+  }
+  document.documentElement.lang = 'en';
+  return {};
+})();
+function wzkTr(text) {
+  return Object.prototype.hasOwnProperty.call(WZK_CATALOG, text) ? WZK_CATALOG[text] : text;
+}
+(function() {
+  // The page's own texts, written in English into the page by the build.
+  document.title = wzkTr(document.title);
+  var intro = document.querySelector('.wzk-intro');
+  if (intro) intro.textContent = wzkTr(intro.textContent);
+  var notice = document.getElementById('wzk-notice');
+  if (notice && notice.textContent) notice.textContent = wzkTr(notice.textContent);
+  var connectButton = document.getElementById('wzk-connect');
+  if (connectButton) connectButton.textContent = wzkTr('Connect a controller…');
+  var links = document.getElementById('wzk-links');
+  if (links) links.setAttribute('aria-label', wzkTr('More'));
+  var version = document.getElementById('wzk-version');
+  if (version) version.textContent = wzkTr('Page version %s').replace('%s', version.dataset.version);
+})();
 (function() {
   var body = document.body;
   var needsHid = body.dataset.page === 'updater';
@@ -32,14 +77,14 @@ var Module = {
   }
 
   if (!self.isSecureContext) {
-    refuse('This page must be opened over https:// (or from this computer, as http://localhost/): ' +
-           'the browser offers WebHID and service workers to secure pages only.');
+    refuse(wzkTr('This page must be opened over https:// (or from this computer, as http://localhost/): ' +
+           'the browser offers WebHID and service workers to secure pages only.'));
     return;
   }
   if (needsHid && !('hid' in navigator)) {
-    refuse('This page reaches the controller through WebHID, which only Chromium-based browsers ' +
+    refuse(wzkTr('This page reaches the controller through WebHID, which only Chromium-based browsers ' +
            'offer: Google Chrome, Microsoft Edge or Opera, on a desktop computer (Windows, macOS, ' +
-           'Linux or ChromeOS). Firefox and Safari do not have it. Please open this page in one of those.');
+           'Linux or ChromeOS). Firefox and Safari do not have it. Please open this page in one of those.'));
     return;
   }
 
@@ -47,18 +92,18 @@ var Module = {
   // its stack aside, which browsers can do from 2025 on.
   if (body.dataset.mainThread === 'yes' &&
       (typeof WebAssembly.Suspending !== 'function' || typeof Atomics.waitAsync !== 'function')) {
-    refuse('This browser is too old for this page: please update it (Google Chrome or Microsoft Edge ' +
-           '137 or later, or a recent Opera).');
+    refuse(wzkTr('This browser is too old for this page: please update it (Google Chrome or Microsoft Edge ' +
+           '137 or later, or a recent Opera).'));
     return;
   }
 
   var workers = 'serviceWorker' in navigator ? navigator.serviceWorker : null;
   var controlled = workers !== null && workers.controller !== null;
-  var noWorkers = 'This page keeps its files with a service worker, which lets it run from any web host ' +
+  var noWorkers = wzkTr('This page keeps its files with a service worker, which lets it run from any web host ' +
       'and without a network, but this browser window does not allow service workers (a private or guest ' +
       'window does not, nor a browser set to keep no data for this site). Please open the page in a normal ' +
       'window, or allow this site to keep data; or serve the page with the headers ' +
-      '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: require-corp".';
+      '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: require-corp".');
 
   if (workers !== null) {
     // A newer version of the site that takes over this page is shown by
@@ -92,7 +137,7 @@ var Module = {
         if (installing === null || controlled || isolated()) return;
         installing.addEventListener('statechange', function() {
           if (installing.state === 'redundant' && !controlled)
-            refuse('This page could not keep its files for use without a network. Please reload it.');
+            refuse(wzkTr('This page could not keep its files for use without a network. Please reload it.'));
         });
       }).catch(function() {
         if (!isolated()) refuse(noWorkers);

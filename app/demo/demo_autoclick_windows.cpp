@@ -1,5 +1,7 @@
 #include "app/demo/demo_autoclick_windows.h"
 
+#include "i18n/tr.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -12,17 +14,19 @@ namespace {
 
 // The main window, once the UI thread has made it.
 HWND FindMainWindow(DWORD uiThread) {
+  // Its caption as the window shows it: in the owner's language.
   struct Search {
-    const char* caption;
+    wchar_t caption[128];
     HWND found;
-  } search{ui::MainDialogTemplate().caption, nullptr};
+  } search{{}, nullptr};
+  MultiByteToWideChar(CP_UTF8, 0, Tr(ui::MainDialogTemplate().caption), -1, search.caption, 128);
   EnumThreadWindows(
       uiThread,
       [](HWND hwnd, LPARAM data) -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
-        char text[64] = {};
-        GetWindowTextA(hwnd, text, sizeof text);
-        if (lstrcmpA(text, s->caption) != 0) return TRUE;
+        wchar_t text[128] = {};
+        GetWindowTextW(hwnd, text, 128);
+        if (lstrcmpW(text, s->caption) != 0) return TRUE;
         s->found = hwnd;
         return FALSE;
       },

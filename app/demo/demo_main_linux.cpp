@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "i18n/tr.h"
 #include "sim/demo_controller.h"
 #include "sim/demo_timings.h"
 #include "monitor/device_monitor.h"
@@ -69,6 +70,7 @@ void AutoClick(wzk::ui::qt::QtDialogWindow& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   // The demo has no desktop entry of its own: it keeps its executable's
   // name as its application id rather than borrow the updater's.
   wzk::ui::qt::PrepareDesktopApplication(nullptr);

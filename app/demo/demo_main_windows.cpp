@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "i18n/tr.h"
 #include "app/demo/demo_autoclick_windows.h"
 #include "sim/demo_controller.h"
 #include "ui/update_firmware_app.h"
@@ -15,6 +16,7 @@
 #include "update/firmware_package.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   wzk::demo::DemoController controller;
   wzk::ui::win32::Win32Platform platform(instance);
   std::optional<wzk::demo::DemoAutoClick> autoClick;

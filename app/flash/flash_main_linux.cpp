@@ -1,6 +1,7 @@
 // wzk6804-flash on Linux: the update from a terminal.
 #include <iostream>
 
+#include "i18n/tr.h"
 #include "app/flash/flash_context.h"
 #include "cli/flash_command.h"
 #include "system/journal_log_linux.h"
@@ -8,6 +9,7 @@
 #include "system/sleep_inhibitor_linux.h"
 
 int main(int argc, char** argv) {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   wzk::cli::StopFlag benchStop;  // outlives the handler below
   // First, before any thread exists: every later thread inherits the blocked signals.
   wzk::SignalHold heldSignals;

@@ -1,8 +1,10 @@
 // wzk6804-flash.exe: the update from a Windows console.
 #include <windows.h>
 
+#include <cstdlib>
 #include <iostream>
 
+#include "i18n/tr.h"
 #include "app/flash/flash_context.h"
 #include "cli/flash_command.h"
 #include "system/console_break_windows.h"
@@ -13,6 +15,12 @@
 #endif
 
 int main(int argc, char** argv) {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
+  // The texts are UTF-8: the console is told so while the program runs, and
+  // given its own code page back at the end.
+  static const UINT consoleCodePage = GetConsoleOutputCP();
+  if (!wzk::ChosenLanguage().empty() && consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+    std::atexit([] { SetConsoleOutputCP(consoleCodePage); });
   // --all redraws its lines in place with the terminal's escape sequences.
   if (HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE); console != INVALID_HANDLE_VALUE) {
     DWORD mode = 0;

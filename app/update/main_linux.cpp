@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "i18n/tr.h"
 #include "app/access_hint_linux.h"
 #include "device/hid_bus_hidapi.h"
 #include "system/sleep_inhibitor_linux.h"
@@ -18,6 +19,7 @@
 #include "update/run_guard.h"
 
 int main(int argc, char** argv) {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   // First, before Qt starts any thread: every later thread inherits the blocked signals.
   wzk::SignalHold heldSignals;
   wzk::RunGuards guards{&heldSignals};

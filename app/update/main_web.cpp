@@ -2,6 +2,7 @@
 // WebHID. The program runs on the page's main thread, where WebHID and the
 // page are, and waits there without holding the browser up
 // (device/web_wait.h); the monitor runs on a worker thread.
+#include "i18n/tr.h"
 #include "device/hid_bus_web.h"
 #include "device/web_wait.h"
 #include "ui/update_firmware_app.h"
@@ -23,6 +24,7 @@ int Program() {
 }  // namespace
 
 int main() {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   wzk::web::StartOnMainThread(Program);
   return 0;
 }

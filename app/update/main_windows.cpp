@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/update/shutdown_gate_windows.h"
+#include "i18n/tr.h"
 #include "device/hid_bus_windows.h"
 #include "system/execution_state_windows.h"
 #include "system/shutdown_block_windows.h"
@@ -14,6 +15,7 @@
 #include "update/run_guard.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  wzk::ChooseLanguage();  // the owner's language, before any text is made
   wzk::WindowsHidBus bus;
   // A window program has no console to say it on: a log that cannot be written is skipped.
   wzk::FileRunLog runLog(wzk::DefaultRunLogPath(), {}, &wzk::LogFileName);

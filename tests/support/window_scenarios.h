@@ -223,6 +223,24 @@ inline std::vector<WindowScenario> MainWindowScenarios(const std::vector<std::st
     }});
   }
 
+  // Other firmware answering on the controller's IDs is named but never
+  // offered an update, and pulling it out clears the name.
+  all.push_back({"OtherFirmwareOnTheControllersIdsIsUnknown", FAST, "",
+                 [](ScenarioRun& run, MainWindowView& w, sim::SimBus& bus) {
+    auto other = std::make_shared<sim::SimOtherFirmware>();
+    run.Then("the window", [&w] { return w.Field(ui::ID_FILE_VERSION_FIELD) == "V2.23"; });
+    run.Do("plug", [&bus, other] { bus.Plug(other); });
+    run.Then("named", [&w] { return w.Field(ui::ID_DEVICE_FIELD) == "Unknown Device !"; });
+    run.Wait("a few keep-alive waits", 100ms);
+    run.Do("look", [&w] {
+      EXPECT_EQ(w.Field(ui::ID_DEVICE_FIELD), "Unknown Device !");
+      EXPECT_FALSE(w.Enabled(ui::ID_UPDATE_BUTTON));
+      EXPECT_EQ(w.Field(ui::ID_DEVICE_VERSION_FIELD), "");
+    });
+    run.Do("unplug", [&bus, other] { bus.Unplug(*other); });
+    run.Then("cleared", [&w] { return w.Field(ui::ID_DEVICE_FIELD).empty(); });
+  }});
+
   // Every way the user ends the window, while the monitor keeps a controller
   // alive: promptly, with the monitor stopped and the link closed.
   for (const std::string& way : endWays) {

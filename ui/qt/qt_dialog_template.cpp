@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+#include "i18n/tr.h"
 #include "ui/progress_model.h"
 #include "ui/qt/app_icon.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int LARGE_ICON = 32;
 
 QWidget* MakeControl(const ControlTemplate& c, QWidget& window, const std::function<void(int)>& clicked) {
-  const QString text = QString::fromUtf8(c.text);
+  const QString text = QString::fromUtf8(Tr(c.text));
   switch (c.kind) {
     case ControlKind::PUSH_BUTTON:
     case ControlKind::DEFAULT_PUSH_BUTTON: {
@@ -94,7 +95,7 @@ std::map<int, QPointer<QWidget>> MakeControls(const DialogTemplate& dialog, cons
       else if (!lastTitle.isEmpty())
         control->setAccessibleName(QString(lastTitle).remove(QLatin1Char('&')));
     }
-    const QString text = QString::fromUtf8(c.text);
+    const QString text = QString::fromUtf8(Tr(c.text));
     lastLabel = c.kind == ControlKind::LABEL ? qobject_cast<QLabel*>(control) : nullptr;
     lastTitle = c.kind == ControlKind::LABEL || c.kind == ControlKind::GROUP_BOX ? text : QString();
     if (c.kind == ControlKind::GROUP_BOX) boxes.push_back(qobject_cast<QGroupBox*>(control));

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/tr.h"
 #include "ui/qt/app_icon.h"
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_widget.h"
@@ -71,7 +72,7 @@ QtDialogWindow::QtDialogWindow(const DialogTemplate& dialog, QtDialogWindow* own
       m_wake([this] { m_posted.Drain(); }) {
   m_widget = new DialogWidget(owner ? owner->Widget() : nullptr, DialogFlags(dialog, owner != nullptr));
   m_widget->setFont(DialogFont(dialog.fontName, dialog.fontPoints));
-  m_widget->setWindowTitle(QString::fromUtf8(dialog.caption));
+  m_widget->setWindowTitle(QString::fromUtf8(Tr(dialog.caption)));
   m_widget->setFixedSize(m_templateSize);
   m_controls = MakeControls(dialog, m_units, *m_widget,
                             [this](int id) { Deliver([id](DialogEvents& e) { e.OnCommand(id); }); });
@@ -176,6 +177,7 @@ void QtDialogWindow::EndWaitCursor() {
 void QtDialogWindow::ShowMessage(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::NoIcon, FromNarrow(caption), FromNarrow(text), QMessageBox::Ok, m_widget);
   box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Ok)->setText(QString::fromUtf8(Tr("OK")));
   box.exec();  // its loop keeps serving posted changes
 }
 

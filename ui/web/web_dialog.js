@@ -306,7 +306,7 @@ mergeInto(LibraryManager.library, {
     box.setAttribute('aria-describedby', text.id);
     var ok = document.createElement('button');
     ok.type = 'button';
-    ok.textContent = 'OK';
+    ok.textContent = typeof wzkTr === 'function' ? wzkTr('OK') : 'OK';
     ok.className = 'wzk-default';
     ok.autofocus = true;
     body.appendChild(text);

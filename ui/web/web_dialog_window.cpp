@@ -1,5 +1,7 @@
 #include "ui/web/web_dialog_window.h"
 
+#include "i18n/tr.h"
+
 extern "C" {
 // ui/web/web_dialog.js, run on the page's main thread. Those that take a text
 // wait for the page; the others are queued to it in order and return at once.
@@ -40,10 +42,10 @@ int Flags(const ControlTemplate& c) {
 WebDialogWindow::WebDialogWindow(const DialogTemplate& dialog, WebDialogWindow* owner, WebPlatform& platform)
     : m_platform(platform), m_handle(platform.NewHandle()) {
   m_platform.SetLive(m_handle, true);
-  wzk_ui_create(m_handle, owner ? owner->m_handle : 0, dialog.caption, dialog.fontName, dialog.fontPoints,
+  wzk_ui_create(m_handle, owner ? owner->m_handle : 0, Tr(dialog.caption), dialog.fontName, dialog.fontPoints,
                 dialog.width, dialog.height);
   for (const ControlTemplate& c : dialog.controls) {
-    wzk_ui_control(m_handle, static_cast<int>(c.kind), c.id, c.text, c.x, c.y, c.width, c.height, Flags(c));
+    wzk_ui_control(m_handle, static_cast<int>(c.kind), c.id, Tr(c.text), c.x, c.y, c.width, c.height, Flags(c));
     if (c.id == ID_NONE) continue;
     m_items.insert(c.id);
     if (c.kind == ControlKind::PROGRESS_BAR) m_bars.Add(c.id);

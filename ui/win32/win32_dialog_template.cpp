@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "i18n/tr.h"
+
 namespace wzk::ui::win32 {
 namespace {
 
@@ -59,7 +61,7 @@ Win32DialogTemplate::Win32DialogTemplate(const DialogTemplate& dialog) {
   Word(static_cast<WORD>(dialog.height));
   Word(0);  // no menu
   Word(0);  // the dialog class
-  Text(dialog.caption);
+  Text(Tr(dialog.caption));
   Word(static_cast<WORD>(dialog.fontPoints));  // DS_SETFONT: point size, then face name
   Text(dialog.fontName);
 
@@ -98,7 +100,7 @@ Win32DialogTemplate::Win32DialogTemplate(const DialogTemplate& dialog) {
       Word(ORDINAL);
       Word(static_cast<WORD>(c.iconId));
     } else {
-      Text(c.text);
+      Text(Tr(c.text));
     }
     Word(0);  // no creation data
   }
@@ -110,13 +112,15 @@ void Win32DialogTemplate::Dword(DWORD value) {
 }
 
 void Win32DialogTemplate::Text(const char* text) {
-  const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);  // with the terminator
+  // The program's texts are UTF-8 in every language; the dialog is made with
+  // the wide calls, so that any script shows on any Windows.
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);  // with the terminator
   if (length <= 0) {
     Word(0);
     return;
   }
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
   for (wchar_t ch : wide) Word(static_cast<WORD>(ch));
 }
 

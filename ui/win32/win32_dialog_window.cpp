@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <utility>
 
 namespace wzk::ui::win32 {
@@ -29,6 +30,15 @@ constexpr int NOTICE_MARGIN = 4;
 // A key counts as down when any bit of the high byte of its state is set.
 bool KeyDown(int key) { return (static_cast<unsigned short>(GetKeyState(key)) & 0xFF00) != 0; }
 
+// The program's UTF-8 texts for the wide calls, which show any script on
+// any Windows whatever its code page.
+std::wstring Wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
 LPARAM PackRange(int low, int high) {
   return static_cast<LPARAM>((static_cast<DWORD>(static_cast<WORD>(high)) << 16) | static_cast<WORD>(low));
 }
@@ -50,7 +60,7 @@ Win32DialogWindow::~Win32DialogWindow() {
 
 int Win32DialogWindow::RunModal(DialogEvents& events) {
   m_events = &events;
-  const INT_PTR result = DialogBoxIndirectParamA(m_instance, m_template.Get(), m_owner, DialogProc,
+  const INT_PTR result = DialogBoxIndirectParamW(m_instance, m_template.Get(), m_owner, DialogProc,
                                                  reinterpret_cast<LPARAM>(this));
   m_events = nullptr;
   m_hwnd = nullptr;  // destroyed by now; later calls find no window and do nothing
@@ -144,7 +154,9 @@ LRESULT Win32DialogWindow::SendItem(int id, UINT message, WPARAM wParam, LPARAM 
   return SendDlgItemMessageA(m_hwnd, id, message, wParam, lParam);
 }
 
-void Win32DialogWindow::SetItemText(int id, const std::string& text) { SetDlgItemTextA(m_hwnd, id, text.c_str()); }
+void Win32DialogWindow::SetItemText(int id, const std::string& text) {
+  SetDlgItemTextW(m_hwnd, id, Wide(text).c_str());
+}
 
 void Win32DialogWindow::EnableItem(int id, bool enabled) {
   if (HWND item = GetDlgItem(m_hwnd, id)) EnableWindow(item, enabled ? TRUE : FALSE);
@@ -167,14 +179,14 @@ void Win32DialogWindow::EndWaitCursor() {
 
 void Win32DialogWindow::ShowMessage(const std::string& text, const std::string& caption) {
   // The box's own loop dispatches the posted wake-ups to this window meanwhile.
-  MessageBoxA(m_hwnd, text.c_str(), caption.c_str(), MB_OK);
+  MessageBoxW(m_hwnd, Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
 }
 
 void Win32DialogWindow::AddAboutItem(unsigned command, const std::string& text) {
   HMENU menu = GetSystemMenu(m_hwnd, FALSE);
   if (!menu) return;
-  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu, MF_STRING, command, text.c_str());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, command, Wide(text).c_str());
 }
 
 void Win32DialogWindow::SetIcon(int iconId) {
@@ -228,18 +240,19 @@ void Win32DialogWindow::SetFixedNotice(const std::string& text) {
   } else {
     const auto font = reinterpret_cast<HFONT>(SendMessageA(m_hwnd, WM_GETFONT, 0, 0));
     if (!line) {
-      line = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, m_hwnd,
+      line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, m_hwnd,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(NOTICE_ID)), m_instance, nullptr);
       if (!line) return;
       SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
-    SetWindowTextA(line, text.c_str());
+    const std::wstring wide = Wide(text);
+    SetWindowTextW(line, wide.c_str());
     // As high as the text needs when wrapped to the template's width.
     const int width = templ.right - 2 * margin.right;
     RECT need{0, 0, width, 0};
     if (HDC dc = GetDC(line)) {
       HGDIOBJ before = SelectObject(dc, font);
-      DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      DrawTextW(dc, wide.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
       SelectObject(dc, before);
       ReleaseDC(line, dc);
     }

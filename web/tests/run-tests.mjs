@@ -126,6 +126,81 @@ test('demo: empty at first, then the simulated controller at V2.21, and a comple
   }
 });
 
+// The page's own layout in every language: each text of the window and of
+// its About box within its control as chromium lays it out (a button's, a
+// label's and a legend's text inside the element's content box, the Device
+// field's longest text inside the field), with the catalogs the site
+// carries, and under the pseudo-locale no page text left in English.
+async function cutTexts(page) {
+  return page.evaluate(() => {
+    const cut = [];
+    const inside = (e) => {
+      const r = e.getBoundingClientRect(), s = getComputedStyle(e);
+      return { left: r.left + parseFloat(s.borderLeftWidth) + parseFloat(s.paddingLeft),
+               right: r.right - parseFloat(s.borderRightWidth) - parseFloat(s.paddingRight),
+               top: r.top + parseFloat(s.borderTopWidth), bottom: r.bottom - parseFloat(s.borderBottomWidth) };
+    };
+    const textBox = (e) => { const range = document.createRange(); range.selectNodeContents(e); return range.getBoundingClientRect(); };
+    for (const e of document.querySelectorAll('.wzk-window .wzk-control')) {
+      if (e.tagName === 'BUTTON' || e.tagName === 'LABEL') {
+        const t = textBox(e), room = inside(e);
+        if (t.width > room.right - room.left + 0.5 || t.height > room.bottom - room.top + 0.5)
+          cut.push(`"${e.textContent}" needs ${t.width.toFixed(1)}x${t.height.toFixed(1)} px, has ${(room.right - room.left).toFixed(1)}x${(room.bottom - room.top).toFixed(1)}`);
+      } else if (e.tagName === 'FIELDSET') {
+        const legend = e.querySelector('legend'), t = textBox(legend), room = inside(e);
+        if (t.right > room.right - 6)  // the margin after the title as before it
+          cut.push(`"${legend.textContent}" ends at ${t.right.toFixed(1)} px, the box at ${room.right.toFixed(1)}`);
+      } else if (e.tagName === 'INPUT' && e.id.endsWith('-1014')) {
+        const canvas = document.createElement('canvas').getContext('2d');
+        canvas.font = getComputedStyle(e).font;
+        const text = wzkTr('Unknown Device !'), need = canvas.measureText(text).width, room = inside(e);
+        if (need > room.right - room.left) cut.push(`"${text}" needs ${need.toFixed(1)} px, has ${(room.right - room.left).toFixed(1)}`);
+      }
+    }
+    return cut;
+  });
+}
+
+test('every text of the window and the About box fits its control in every language; the pseudo-locale reaches every page text', async () => {
+  const catalogs = readFileSync(path.join(siteFromArgs(), 'catalogs.js'), 'utf8');
+  const names = Object.keys(JSON.parse(catalogs.slice(catalogs.indexOf('{'), catalogs.lastIndexOf('}') + 1)));
+  assert.ok(names.length >= 13, `the twelve catalogs and the pseudo-locale: ${names}`);
+  const cutIn = [];
+  for (const name of names) {
+    const context = await browser.newContext();
+    // The browser's languages, as its settings would give them.
+    await context.addInitScript((lang) => Object.defineProperty(Navigator.prototype, 'languages', { get: () => [lang] }),
+                                name.replace('_', '-'));
+    const page = await openPage('demo.html', { fake: false, context });
+    await page.waitForSelector('body[data-window-shown="yes"]');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), name.replace('_', '-'));
+    const about = await page.$('#wzk-links a, #wzk-links button:not([hidden])');
+    let cut = await cutTexts(page);
+    if (about) {
+      await page.keyboard.press('F1');
+      await page.waitForSelector('dialog.wzk-window[open]', { timeout: 5000 }).catch(() => {});
+      cut = cut.concat(await cutTexts(page));
+    }
+    if (name === 'en@pseudo') {
+      // Every text the page and its window show comes from a catalog.
+      const english = await page.evaluate(() => {
+        const left = [];
+        const texts = [document.title, ...[...document.querySelectorAll('.wzk-intro, .wzk-version, #wzk-links a, .wzk-about, .wzk-caption, .wzk-window legend, .wzk-window label, .wzk-window button')]
+          .map((e) => e.textContent)];
+        for (const t of texts) if (t.trim() && !t.trim().startsWith('[')) left.push(t);
+        return left;
+      });
+      assert.deepEqual(english, [], 'texts left in English');
+      for (const line of cut) console.log(`a third longer does not fit: ${line}`);
+    } else {
+      cutIn.push(...cut.map((line) => `${name}: ${line}`));
+    }
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  }
+  assert.deepEqual(cutIn, [], 'texts cut');
+});
+
 test('the page is accessible: labelled read-only fields, a named bar, About from its link and from F1', async () => {
   const page = await openPage('index.html');
   await page.waitForSelector('body[data-window-shown="yes"]');
