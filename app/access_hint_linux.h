@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/access_hint.h"
 #include "device/hid_bus_hidapi.h"
 #include "i18n/tr.h"
 
@@ -16,11 +17,6 @@ namespace wzk {
 namespace ui::qt {
 class QtDialogWindow;
 }
-
-inline constexpr const char* ACCESS_HINT =
-    N_("The controller is plugged in, but this user may not open it. Install the udev rule "
-       "70-wzk6804.rules (\"cmake --install\" or the wzk6804-update .deb package does that), "
-       "then unplug the controller and plug it in again.");
 
 // The advice to show now ("" for none), as a search ends: only when that
 // search found no controller and was refused the controller's node, and the

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/bench_counts.h"
 #include "cli/flash_text.h"
 #include "i18n/tr.h"
 #include "device/identification.h"
@@ -29,7 +30,11 @@ std::string ShownText(const Json& event) {
   if (event.value("step", "") != "verified") return Tr(text.c_str());
   const std::string checksum = event.value("checksum", "");
   unsigned major = 0, minor = 0;
-  if (std::sscanf(event.value("versionAfter", "").c_str(), "V%X.%02X", &major, &minor) != 2) return text;
+  // The release the message shows: the version read before, when the new one went unreported (null).
+  const Json none;
+  const char* field = event.contains("versionAfter") && event["versionAfter"].is_string() ? "versionAfter" : "versionBefore";
+  const Json& after = event.contains(field) ? event[field] : none;
+  if (!after.is_string() || std::sscanf(after.get<std::string>().c_str(), "V%X.%02X", &major, &minor) != 2) return text;
   UpdateOutcome outcome;
   outcome.step = UpdateStep::VERIFIED;
   outcome.checksumTotal = static_cast<std::uint32_t>(std::strtoul(checksum.c_str(), nullptr, 16));
@@ -84,6 +89,8 @@ struct Child {
   unsigned printedBlocks = 0;
   bool outcomeSeen = false;
   bool verified = false;
+  bool newVersionReported = false;
+  bool current = false;  // left alone by --skip-current: no process of its own
   int exitCode = EXIT_UPDATE_FAILED;
   std::string outcomeText;  // English, as the JSON says it
   std::string shownText;    // the same in the owner's language, for the lines
@@ -136,7 +143,8 @@ class AllRun {
   }
 
  private:
-  // Without --wait (or --demo) the controllers must be there now.
+  // Without --wait (or --demo) the controllers must be there now; with it,
+  // they are looked for until its time is up.
   bool WaitForFirst() {
     const bool wait = m_o.wait || m_o.demo;
     const Clock::time_point start = Clock::now();
@@ -146,9 +154,9 @@ class AllRun {
         return true;
       }
       if (!wait) return false;
-      const std::chrono::duration<double> afterNextWait = Clock::now() - start + m_c.timings.searchWait;
-      if (m_o.waitSeconds && afterNextWait.count() > *m_o.waitSeconds) return false;
-      if (m_stop.WaitFor(m_c.timings.searchWait)) return false;
+      const auto next = NextSearchWait(Clock::now() - start, m_o.waitSeconds, m_c.timings.searchWait);
+      if (!next) return false;
+      if (m_stop.WaitFor(*next)) return false;
     }
   }
 
@@ -172,8 +180,9 @@ class AllRun {
       if (IdentifyDevice(m_link)) {
         loaders.emplace_back(path, g_deviceVersion);
       } else {
-        ++m_notLoader;
-        *m_c.err << FLASH_PROGRAM << ": " << path << ": " << Tr(UNKNOWN_DEVICE) << '\n' << std::flush;
+        ++m_counts.notLoader;
+        const std::string prefix = std::string(FLASH_PROGRAM) + ": " + path + ": ";
+        *m_c.err << Prefixed(prefix, Tr(UNKNOWN_DEVICE)) << Prefixed(prefix, Tr(NOT_LOADER_NOTICE)) << std::flush;
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
       }
       m_link.CloseDevice();
@@ -191,9 +200,12 @@ class AllRun {
   }
 
   void Start(const std::string& path, std::uint32_t before) {
+    if (m_o.skipCurrent && before == FILE_VERSION) return LeaveAsCurrent(path, before);
     std::vector<std::string> args{"--path", path, "--json"};
     if (m_o.force) args.emplace_back("--force");
-    if (m_o.demo) args.emplace_back("--demo");
+    // Each process has its own simulated controllers, plugged in on their
+    // own schedule: a child waits for its own to come.
+    if (m_o.demo) args.insert(args.end(), {"--demo", "--wait"});
     if (m_o.logFile) {
       args.emplace_back("--log");
       args.push_back(*m_o.logFile);
@@ -226,8 +238,25 @@ class AllRun {
       c.errReader.join();
       m_events.Push({index, Event::ENDED, "", c.process->Wait()});
     });
-    if (!m_o.json && !m_o.quiet && !m_c.outIsTerminal)
-      *m_c.out << path << ": " << VersionText(before) << " -> " << VersionText(FILE_VERSION) << '\n' << std::flush;
+    if (!m_o.json && !m_o.quiet && !m_c.outIsTerminal) *m_c.out << path << ": " << VersionsLine(before) << '\n' << std::flush;
+    Draw();
+  }
+
+  // --skip-current and a controller at the carried version: it gets a line
+  // among the others, and no process.
+  void LeaveAsCurrent(const std::string& path, std::uint32_t before) {
+    auto child = std::make_unique<Child>();
+    child->path = path;
+    child->before = before;
+    child->start = Clock::now();
+    child->current = true;
+    child->outcomeSeen = true;
+    child->exitCode = EXIT_VERIFIED;
+    child->outcomeText = AlreadyCurrentText();
+    if (m_o.json) *m_c.out << JsonLine(FoundEvent(path, before)) << JsonLine(CurrentEvent(path, before)) << std::flush;
+    Child& c = *child;
+    m_children.push_back(std::move(child));
+    Ended(c, EXIT_VERIFIED);
     Draw();
   }
 
@@ -278,6 +307,7 @@ class AllRun {
     } else if (kind == "outcome") {
       c.outcomeSeen = true;
       c.verified = event.value("verified", false);
+      c.newVersionReported = event.value("newVersionReported", false);
       c.exitCode = event.value("exitCode", static_cast<int>(EXIT_UPDATE_FAILED));
       c.outcomeText = OneLine(event.value("text", ""));
       c.shownText = OneLine(ShownText(event));
@@ -305,19 +335,17 @@ class AllRun {
                               {"exitCode", c.exitCode}})
                  << std::flush;
     }
-    if (c.exitCode == EXIT_VERIFIED)
-      ++m_verified;
-    else if (c.exitCode == EXIT_NEWER_REFUSED)
-      ++m_refused;
+    if (c.current)
+      ++m_counts.current;
     else
-      ++m_failed;
+      m_counts.Count(c.exitCode == EXIT_NOT_LOADER ? EXIT_UPDATE_FAILED : c.exitCode);  // it answered as the loader here
   }
 
   std::string FinalLine(const Child& c) const {
-    const std::string took = Seconds(c.seconds);
-    return c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " +
-           (c.shownText.empty() ? c.outcomeText : c.shownText) +
-           "  " + took;
+    std::string line = c.path + "  " + VersionText(c.before) + " -> " + VersionText(FILE_VERSION) + "  " +
+                       (c.shownText.empty() ? c.outcomeText : c.shownText) + "  " + Seconds(c.seconds);
+    if (c.verified && !c.newVersionReported) line += std::string("  ") + Tr(NEW_VERSION_UNREPORTED_NOTICE);
+    return line;
   }
 
   std::string ProgressLine(const Child& c) const {
@@ -382,20 +410,9 @@ class AllRun {
 
   int Finish() {
     Draw();
-    if (!m_o.json && !m_children.empty()) {
-      *m_c.out << Counts(m_verified, m_failed, m_refused) << '\n' << std::flush;
-    }
-    int code = EXIT_VERIFIED;
-    if (m_failed > 0)
-      code = EXIT_UPDATE_FAILED;
-    else if (m_refused > 0)
-      code = EXIT_NEWER_REFUSED;
-    else if (m_verified == 0)
-      code = m_notLoader > 0 ? EXIT_NOT_LOADER : EXIT_NOT_FOUND;
-    if (m_o.json)
-      *m_c.out << JsonLine({{"event", "summary"}, {"verified", m_verified}, {"failed", m_failed}, {"refused", m_refused},
-                            {"notLoader", m_notLoader}})
-               << std::flush;
+    if (!m_o.json && (!m_children.empty() || m_counts.notLoader > 0)) *m_c.out << m_counts.Line() << '\n' << std::flush;
+    const int code = m_counts.ExitCode();
+    if (m_o.json) *m_c.out << JsonLine(SummaryEvent(m_counts)) << std::flush;
     m_c.out->flush();
     LetGo();
     return code;
@@ -412,7 +429,7 @@ class AllRun {
   std::vector<std::string> m_errLines;
   std::size_t m_drawn = 0;
   bool m_holding = false;
-  int m_verified = 0, m_failed = 0, m_refused = 0, m_notLoader = 0;
+  BenchCounts m_counts;
 };
 
 }  // namespace

@@ -21,7 +21,6 @@ int FlashAll(FlashContext& c, const FlashOptions& o, HidBus& bus, DeviceLink& li
 // Shared with the single update's command.
 std::string IdText();  // "0079:1836"
 // "3 verified, 1 failed" (", 2 refused" when any were), in the owner's language.
-std::string Counts(int verified, int failed, int refused);
 Json NotLoaderEvent(const std::string& path);
 
 }  // namespace wzk::cli

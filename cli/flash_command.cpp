@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/bench_counts.h"
 #include "cli/flash_all.h"
 #include "cli/flash_json.h"
 #include "cli/flash_options.h"
@@ -52,11 +53,11 @@ class ProgressView : public UpdateView {
       *m_c.out << text << '\n' << std::flush;
     }
     if (!outcome.Verified()) {
-      *m_c.err << prefix << (m_o.path ? OneLine(text) : text) << '\n';
+      *m_c.err << Prefixed(prefix, m_o.path ? OneLine(text) : text);
       if (outcome.step == UpdateStep::VERSION_GUARD)
-        *m_c.err << prefix << Tr("--force writes the carried image over it") << '\n';
+        *m_c.err << Prefixed(prefix, Tr("--force writes the carried image over it"));
     }
-    if (const std::string recovery = LocalRecoveryText(outcome); !recovery.empty()) *m_c.err << prefix << recovery << '\n';
+    if (const std::string recovery = LocalRecoveryText(outcome); !recovery.empty()) *m_c.err << Prefixed(prefix, recovery);
     m_c.err->flush();
   }
   bool ShiftDownAtClick() override { return m_o.force; }
@@ -112,7 +113,7 @@ class Command {
       if (!m_c.hardwareBus)
         return Usage(Tr("this build carries no firmware for a real controller; only --demo works"));
       bus = m_c.hardwareBus;
-      if (m_c.carriesStandIn) *m_c.err << FLASH_PROGRAM << ": " << Tr(m_c.standInNotice.c_str()) << '\n';
+      if (m_c.carriesStandIn) Complain(Tr(m_c.standInNotice.c_str()));
     }
     OpenLog();
     DeviceLink link(*bus);
@@ -124,9 +125,17 @@ class Command {
 
  private:
   int Usage(const std::string& why) {
-    *m_c.err << FLASH_PROGRAM << ": " << why << '\n';
+    Complain(why);
     return EXIT_USAGE;
   }
+
+  // On standard error, each line with the program's name.
+  void Complain(const std::string& text) { *m_c.err << Prefixed(std::string(FLASH_PROGRAM) + ": ", text); }
+
+  // Without --wait a search looks once; the demo's controller may come a
+  // little later, so --demo waits for it, but not for a --path that may
+  // never come.
+  bool Waits() const { return m_o.wait || (m_o.demo && !m_o.path); }
 
   int Dispatch(HidBus& bus, DeviceLink& link) {
     if (m_o.all) {
@@ -148,7 +157,8 @@ class Command {
     }
     std::ostream& err = *m_c.err;
     m_file = std::make_unique<FileRunLog>(
-        path, [&err](const std::string& why) { err << FLASH_PROGRAM << ": " << why << '\n'; }, m_c.logFileName);
+        path, [&err](const std::string& why) { err << Prefixed(std::string(FLASH_PROGRAM) + ": ", why); },
+        m_c.logFileName);
     m_logs.Add(*m_file);
     if (m_c.systemLog) m_logs.Add(*m_c.systemLog);
   }
@@ -175,7 +185,15 @@ class Command {
     if (m_o.json)
       *m_c.out << JsonLine(FoundEvent(path, version)) << std::flush;
     else
-      Say(path + ": " + VersionText(version) + " -> " + VersionText(FILE_VERSION));
+      Say(path + ": " + VersionsLine(version));
+  }
+
+  // --skip-current and a controller at the carried version: nothing is sent to it.
+  bool LeftAsCurrent(const std::string& path, std::uint32_t version) {
+    if (!m_o.skipCurrent || version != FILE_VERSION) return false;
+    if (m_o.json)
+      *m_c.out << JsonLine(FoundEvent(path, version)) << JsonLine(CurrentEvent(path, version)) << std::flush;
+    return true;
   }
 
   // The first present match, once or, with --wait, once a second (or as soon
@@ -192,13 +210,12 @@ class Command {
       m_events.Take(HidEvent::Removed);
       if (FindOne(link)) return true;
       if (!wait) return false;
-      // Compared in seconds: a limit past what the clock's ticks can hold
-      // (--wait=1e10 for "as long as it takes") must not wrap to a past one.
-      const std::chrono::duration<double> afterNextWait = Clock::now() - start + m_c.timings.searchWait;
-      if (limitSeconds && afterNextWait.count() > *limitSeconds) return false;
+      // The whole time: the last search is made when it is up.
+      const auto next = NextSearchWait(Clock::now() - start, limitSeconds, m_c.timings.searchWait);
+      if (!next) return false;
       if (!said) Say(Tr("waiting for a controller..."));
       said = true;
-      if (WaitFor(stop, m_c.timings.searchWait, HidEvent::Arrived)) return false;
+      if (WaitFor(stop, *next, HidEvent::Arrived)) return false;
     }
   }
 
@@ -225,20 +242,24 @@ class Command {
   }
 
   int Single(DeviceLink& link) {
-    if (!Find(link, nullptr, m_o.wait || m_o.demo, m_o.waitSeconds)) {
+    if (!Find(link, nullptr, Waits(), m_o.waitSeconds)) {
       *m_c.err << FLASH_PROGRAM << ": "
                << (m_o.path ? Printf(Tr("no controller found (USB %s) at %s"), IdText().c_str(), m_o.path->c_str())
                             : Printf(Tr("no controller found (USB %s)"), IdText().c_str()))
                << '\n';
       if (m_o.json) *m_c.out << JsonLine({{"event", "not-found"}, {"path", m_o.path ? *m_o.path : ""}}) << std::flush;
-      if (const std::string advice = m_c.notFoundAdvice ? m_c.notFoundAdvice() : ""; !advice.empty())
-        *m_c.err << FLASH_PROGRAM << ": " << advice << '\n';
+      if (const std::string advice = m_c.notFoundAdvice ? m_c.notFoundAdvice() : ""; !advice.empty()) Complain(advice);
       return EXIT_NOT_FOUND;
     }
     if (!IdentifyDevice(link)) {
-      *m_c.err << FLASH_PROGRAM << ": " << link.Path() << ": " << Tr(UNKNOWN_DEVICE) << '\n';
+      Complain(link.Path() + ": " + Tr(UNKNOWN_DEVICE));
+      Complain(link.Path() + ": " + Tr(NOT_LOADER_NOTICE));
       if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(link.Path())) << std::flush;
       return EXIT_NOT_LOADER;
+    }
+    if (LeftAsCurrent(link.Path(), g_deviceVersion)) {
+      Say(link.Path() + ": " + AlreadyCurrentText());
+      return EXIT_VERIFIED;
     }
     Found(link.Path(), g_deviceVersion);
     return ExitCodeOf(Flash(link));
@@ -253,8 +274,7 @@ class Command {
       ~WakeNoMore() { stop.AlsoWake({}); }
     } wakeNoMore{stop};
     if (m_c.stopOnSignal) m_c.stopOnSignal();
-    int verified = 0;
-    int failed = 0;
+    BenchCounts counts;
     while (!stop.Requested()) {
       if (!Find(link, &stop, true, std::nullopt)) break;
       const std::string path = link.Path();
@@ -270,17 +290,21 @@ class Command {
         continue;
       }
       if (!identified) {
-        ++failed;
+        counts.Count(EXIT_NOT_LOADER);
         line = path + "  " + Tr(UNKNOWN_DEVICE);
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;
+      } else if (LeftAsCurrent(path, g_deviceVersion)) {
+        ++counts.current;
+        line = path + "  " + AlreadyCurrentText();
       } else {
         const std::uint32_t before = g_deviceVersion;
         Found(path, before);
         const Clock::time_point start = Clock::now();
         const UpdateOutcome outcome = Flash(link);
-        (outcome.Verified() ? verified : failed) += 1;
+        counts.Count(ExitCodeOf(outcome));
         line = path + "  " + VersionText(before) + " -> " + VersionText(FILE_VERSION) + "  " +
                OneLine(LocalOutcomeText(outcome)) + "  " + Seconds(Clock::now() - start);
+        if (outcome.Verified() && !outcome.newVersionReported) line += std::string("  ") + Tr(NEW_VERSION_UNREPORTED_NOTICE);
       }
       if (!m_o.json) *m_c.out << line << '\n' << std::flush;
       if (stop.Requested()) break;
@@ -293,16 +317,15 @@ class Command {
       link.CloseDevice();
     }
     if (m_o.json)
-      *m_c.out << JsonLine({{"event", "summary"}, {"verified", verified}, {"failed", failed}}) << std::flush;
+      *m_c.out << JsonLine(SummaryEvent(counts)) << std::flush;
     else
-      *m_c.out << Counts(verified, failed, 0) << '\n' << std::flush;
-    if (failed > 0) return EXIT_UPDATE_FAILED;
-    return verified > 0 ? EXIT_VERIFIED : EXIT_NOT_FOUND;
+      *m_c.out << counts.Line() << '\n' << std::flush;
+    return counts.ExitCode();
   }
 
   int List(HidBus& bus, DeviceLink& link) {
     // With --wait, until the first interface with the controller's IDs is there.
-    if ((m_o.wait || m_o.demo) && Find(link, nullptr, true, m_o.waitSeconds)) link.CloseDevice();
+    if (Waits() && Find(link, nullptr, true, m_o.waitSeconds)) link.CloseDevice();
     int listed = 0;
     bus.EachMatch(VENDOR_ID, PRODUCT_ID, [&](const std::string& path, std::unique_ptr<HidPort>& port) {
       if (m_o.path && path != *m_o.path) return false;
@@ -342,14 +365,6 @@ class Command {
 int ExitCodeOf(const UpdateOutcome& outcome) {
   if (outcome.Verified()) return EXIT_VERIFIED;
   return outcome.step == UpdateStep::VERSION_GUARD ? EXIT_NEWER_REFUSED : EXIT_UPDATE_FAILED;
-}
-
-std::string Counts(int verified, int failed, int refused) {
-  // TRANSLATORS: the counts at the end of --repeat and --all: "3 verified, 1 failed, 2 refused".
-  std::string text = Printf(TrN("%d verified", "%d verified", static_cast<unsigned long>(verified)), verified) +
-                     ", " + Printf(TrN("%d failed", "%d failed", static_cast<unsigned long>(failed)), failed);
-  if (refused > 0) text += ", " + Printf(TrN("%d refused", "%d refused", static_cast<unsigned long>(refused)), refused);
-  return text;
 }
 
 std::string IdText() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/flash_text.h"
 #include "device/report.h"
 #include "update/firmware_package.h"
 
@@ -29,7 +30,8 @@ Json OutcomeEvent(const std::string& path, const UpdateOutcome& outcome, std::ch
           {"step", StepName(outcome.step)},
           {"text", OutcomeText(outcome)},
           {"versionBefore", VersionText(outcome.versionBefore)},
-          {"versionAfter", VersionText(outcome.versionAfter)},
+          // Only a version the controller reported after the blocks: never the one from before.
+          {"versionAfter", outcome.newVersionReported ? Json(VersionText(outcome.versionAfter)) : Json(nullptr)},
           {"newVersionReported", outcome.newVersionReported},
           {"block", outcome.blockReached},
           {"blocks", BLOCK_COUNT},
@@ -38,6 +40,21 @@ Json OutcomeEvent(const std::string& path, const UpdateOutcome& outcome, std::ch
           {"exitCode", exitCode},
           {"recovery", RecoveryText(outcome)},
           {"cause", outcome.cause.Done() ? Json(nullptr) : Json(CauseText(outcome.cause))}};
+}
+
+Json CurrentEvent(const std::string& path, std::uint32_t version) {
+  return {{"event", "outcome"},  {"path", path},
+          {"verified", false},   {"step", "current"},
+          {"text", AlreadyCurrentText()}, {"versionBefore", VersionText(version)},
+          {"versionAfter", nullptr}, {"newVersionReported", false},
+          {"block", 0},          {"blocks", BLOCK_COUNT},
+          {"seconds", 0.0},      {"exitCode", EXIT_VERIFIED},
+          {"recovery", ""},      {"cause", nullptr}};
+}
+
+Json SummaryEvent(const BenchCounts& counts) {
+  return {{"event", "summary"},         {"verified", counts.verified}, {"failed", counts.failed},
+          {"refused", counts.refused},  {"notLoader", counts.notLoader}, {"current", counts.current}};
 }
 
 }  // namespace wzk::cli

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/bench_counts.h"
 #include "update/update_outcome.h"
 
 namespace wzk::cli {
@@ -25,8 +26,14 @@ Json FoundEvent(const std::string& path, std::uint32_t version);
 Json ProgressEvent(const std::string& path, unsigned block);
 // {"event":"outcome","path":...,"verified":..,"step":..,"text":..,"versionBefore":..,
 //  "versionAfter":..,"newVersionReported":..,"block":..,"checksum":..,"seconds":..,
-//  "exitCode":..,"recovery":..}
+//  "exitCode":..,"recovery":..}; "versionAfter" is null when the controller
+// did not report its new version.
 Json OutcomeEvent(const std::string& path, const UpdateOutcome& outcome, std::chrono::duration<double> took,
                   int exitCode);
+
+// The outcome of a controller --skip-current left alone: "step":"current", exit code 0.
+Json CurrentEvent(const std::string& path, std::uint32_t version);
+// {"event":"summary","verified":..,"failed":..,"refused":..,"notLoader":..,"current":..}
+Json SummaryEvent(const BenchCounts& counts);
 
 }  // namespace wzk::cli

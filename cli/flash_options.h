@@ -11,8 +11,9 @@ namespace wzk::cli {
 
 struct FlashOptions {
   bool force = false;
+  bool skipCurrent = false;  // leave a controller that already runs the carried version alone
   bool wait = false;
-  std::optional<double> waitSeconds;  // with --wait: at most this long; none: for ever
+  std::optional<double> waitSeconds;  // with --wait: this long (fractions too); none: for ever
   bool list = false;
   bool repeat = false;
   bool all = false;                 // every controller at once, one process each

@@ -24,6 +24,7 @@ int wzk_webhid_listed(int index);  // the page's id of entry `index` of the last
 int wzk_webhid_port_ids(int port);  // vendor << 16 | product of an open port
 void wzk_webhid_close(int port);
 int wzk_webhid_watch();  // 1: the page tells of devices coming and going from now on
+void wzk_webhid_refused_notice(const char* onLinux, const char* elsewhere);
 }
 
 namespace wzk {
@@ -255,6 +256,10 @@ std::unique_ptr<HidPort> WebHidBus::Open(const std::string& path) {
   if (*port <= 0) return nullptr;
   const auto ids = static_cast<std::uint32_t>(wzk_webhid_port_ids(*port));
   return std::make_unique<WebHidPort>(*port, static_cast<std::uint16_t>(ids >> 16), static_cast<std::uint16_t>(ids));
+}
+
+void WebHidBus::SetOpenRefusedNotice(const std::string& onLinux, const std::string& elsewhere) {
+  wzk_webhid_refused_notice(onLinux.c_str(), elsewhere.c_str());
 }
 
 }  // namespace wzk

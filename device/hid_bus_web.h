@@ -49,6 +49,11 @@ class WebHidBus : public HidBus, public IndexedInterfaces {
   bool Watch(HidEventHandler onEvent) override;
   void StopWatching() override;
   ~WebHidBus() override { StopWatching(); }
+  // What the page says, under the program's notice, while the browser refuses
+  // to open a granted device: `onLinux` there, `elsewhere` on other systems.
+  // Said until a device is opened or the refused one is unplugged; without
+  // this call, nothing.
+  void SetOpenRefusedNotice(const std::string& onLinux, const std::string& elsewhere);
 
  private:
   std::vector<int> m_listed;  // the page's ids of the devices in the last listing

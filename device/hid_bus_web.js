@@ -14,6 +14,17 @@ mergeInto(LibraryManager.library, {
       WZK_HID.listed = [];          // page ids of the last listing, in the browser's order
       WZK_HID.nextId = 1;
       WZK_HID.watching = false;
+      WZK_HID.refusedText = '';   // what to say while an open is refused; '' for nothing
+      WZK_HID.refusedDevice = null;
+    },
+    // The page's line under the program's notice, for the device the browser
+    // would not open (null: none now).
+    refused: function(device) {
+      WZK_HID.refusedDevice = device;
+      var line = document.getElementById('wzk-access');
+      if (!line || !WZK_HID.refusedText) return;
+      line.textContent = device ? WZK_HID.refusedText : '';
+      line.hidden = !device;
     },
     idOf: function(device) {
       var id = WZK_HID.ids.get(device);
@@ -43,6 +54,7 @@ mergeInto(LibraryManager.library, {
         if (!WZK_HID.unseen(event.device)) Module['_wzk_webhid_event'](1);
       });
       navigator.hid.addEventListener('disconnect', function(event) {
+        if (event.device === WZK_HID.refusedDevice) WZK_HID.refused(null);
         WZK_HID.ports.forEach(function(port, portId) {
           if (port.device === event.device) Module['_wzk_webhid_gone'](portId);
         });
@@ -54,6 +66,14 @@ mergeInto(LibraryManager.library, {
         if (!WZK_HID.unseen(event.device)) Module['_wzk_webhid_event'](0);
       });
     },
+  },
+
+  wzk_webhid_refused_notice__deps: ['$WZK_HID'],
+  wzk_webhid_refused_notice__proxy: 'sync',
+  wzk_webhid_refused_notice__sig: 'vii',
+  wzk_webhid_refused_notice: function(onLinux, elsewhere) {
+    var platform = navigator.userAgentData ? navigator.userAgentData.platform : navigator.platform;
+    WZK_HID.refusedText = UTF8ToString(/linux/i.test(platform || '') ? onLinux : elsewhere);
   },
 
   wzk_webhid_watch__deps: ['$WZK_HID'],
@@ -111,8 +131,12 @@ mergeInto(LibraryManager.library, {
       };
       device.addEventListener('inputreport', listener);
       WZK_HID.ports.set(portId, {device: device, listener: listener});
+      WZK_HID.refused(null);
       WZK_HID.complete(token, portId);
     }, function() {
+      // Granted but not opened: on Linux the browser lacks the rights to the
+      // controller's node, as the window would.
+      WZK_HID.refused(device);
       WZK_HID.complete(token, 0);
     });
   },

@@ -25,6 +25,10 @@ struct MonitorTimings {
 
 inline constexpr const char* DEVICE_NAME = MODEL.name;  // the Device field's text once identified
 inline constexpr const char* UNKNOWN_DEVICE = N_("Unknown Device !");
+// What "Unknown Device !" means, said beside it (the window's line under its
+// controls, a second line on the command line's standard error).
+inline constexpr const char* NOT_LOADER_NOTICE =
+    N_("This device has the controller's IDs and answers, but not as the controller's loader: it cannot be updated.");
 
 // The monitor's view of the main dialog: the state the dialog shares with its
 // monitor thread (the flags, the link and whose turn it is) and the window

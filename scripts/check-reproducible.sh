@@ -203,16 +203,16 @@ if [ "$reuse" -eq 0 ]; then
   snapshot "$store"
   [ "$is_root" -eq 0 ] || chown -R 65534:65534 "$store"
 fi
-mkdir -p "$second_tree"
+mkdir -p "$(dirname "$second_tree")"
 second_run=(taskset -c "$cpu_list")
 if [ "$is_root" -eq 1 ]; then
   command -v disorderfs >/dev/null ||
-    { echo "check-reproducible: disorderfs is missing (scripts/setup-debian.sh installs it)" >&2; exit 2; }
+    { echo "check-reproducible: disorderfs is missing (scripts/setup-debian.sh installs it)" >&2; exit 4; }
+  mkdir -p "$second_tree"
   disorderfs --quiet --multi-user=yes --shuffle-dirents=yes "$store" "$second_tree" >/dev/null
   second_run+=(unshare --uts -- sh -c 'hostname i-capture-the-hostname && exec "$@"' sh)
 else
-  rmdir "$second_tree"
-  ln -s "$store" "$second_tree"
+  [ -L "$second_tree" ] || ln -s "$store" "$second_tree"
 fi
 second_run+=(setarch "$(uname -m)" --uname-2.6 --addr-no-randomize "${other_user[@]}"
              env HOME=/nonexistent/second-build PATH="/i_capture_the_path:$PATH"

@@ -101,13 +101,21 @@ TEST(AccessHintWindow, AppearsUnderTheFieldsAndGoesWhenTheControllerIsOpened) {
   ui::testing::QtScript script;
   script.Then("the main window", [&] { return notice() != nullptr; });
   script.Do("measure", [&] {
-    templateSize = ui::testing::TopLevel(title)->size();
-    EXPECT_FALSE(notice()->isVisible()) << "no advice before a search has ended";
+    QWidget* m = ui::testing::TopLevel(title);
+    templateSize = ui::qt::DialogUnits::ForFont(m->font()).ToPixels(215, 184);
+    // The advice is posted to this thread when a search ends: none can show
+    // during this step unless a search had ended before it.
+    if (hidraw.bus.LastSearch().number == 0) {
+      EXPECT_FALSE(notice()->isVisible()) << "no advice before a search has ended";
+    }
   });
   script.Then("the advice", [&] { return notice()->isVisible(); });
   script.Do("look, allow", [&] {
     EXPECT_EQ(notice()->text(), ACCESS_HINT);
-    EXPECT_GT(ui::testing::TopLevel(title)->height(), templateSize.height()) << "the window grew to show it";
+    QWidget* m = ui::testing::TopLevel(title);
+    QLabel* fixed = m->findChild<QLabel*>(QStringLiteral("fixed-notice"));
+    EXPECT_GE(notice()->geometry().top(), fixed->geometry().bottom()) << "under what to do";
+    EXPECT_GE(m->height(), notice()->geometry().bottom()) << "the window grew to show it";
     EXPECT_EQ(device(), "") << "the Device field keeps its own text";
     hidraw.nodes.Refuse({});  // the rule installed, the controller replugged
   });
@@ -165,7 +173,7 @@ TEST(AccessHintWindow, SitsUnderTheStandInNotice) {
     QLabel* fixed = line("fixed-notice");
     QLabel* advice = line("notice");
     EXPECT_TRUE(fixed->isVisible());
-    EXPECT_EQ(fixed->text(), STANDIN_NOTICE);
+    EXPECT_EQ(fixed->text().toStdString(), std::string(STANDIN_NOTICE) + "\n" + ui::NO_CONTROLLER_NOTICE);
     EXPECT_EQ(advice->text(), ACCESS_HINT);
     EXPECT_GE(advice->geometry().top(), fixed->geometry().bottom()) << "the advice comes under the notice";
     heightWithBoth = ui::testing::TopLevel(title)->height();
@@ -175,8 +183,9 @@ TEST(AccessHintWindow, SitsUnderTheStandInNotice) {
   script.Then("opened: advice gone", [&] { return !line("notice")->isVisible(); });
   script.Do("the notice stays", [&] {
     EXPECT_TRUE(line("fixed-notice")->isVisible());
+    EXPECT_EQ(line("fixed-notice")->text(), STANDIN_NOTICE) << "what to do went with the controller found";
     const int height = ui::testing::TopLevel(title)->height();
-    EXPECT_LT(height, heightWithBoth) << "shrank back by the advice only";
+    EXPECT_LT(height, heightWithBoth) << "shrank back by the advice and what to do";
     EXPECT_GE(height, line("fixed-notice")->geometry().bottom());
   });
   bool ended = false;

@@ -175,7 +175,9 @@ TEST(FlashAll, UpdatesEveryControllerAtOnceEachWithItsOwnOutcome) {
     const auto lines = Lines(ran.out);
     for (const auto& line : lines) {
       if (line.rfind("sim:demo-", 0) != 0) {
-        EXPECT_TRUE(std::regex_match(line, std::regex("[0-9] verified, [0-9] failed(, [0-9] refused)?"))) << line;
+        EXPECT_TRUE(std::regex_match(
+            line, std::regex("[0-9] verified, [0-9] failed, [0-9] refused, [0-9] not the loader, [0-9] current")))
+            << line;
       }
     }
     for (const auto& [path, text] : c.outcomes) {
@@ -275,6 +277,108 @@ TEST(FlashAll, RepeatTakesControllersAsTheyComeSeveralAtOnce) {
   ASSERT_NE(summary, events.end());
   EXPECT_EQ((*summary)["verified"], 3);
   EXPECT_EQ(folder.Log().size(), 3u);
+}
+
+// --wait against the simulated controller's own plug, timed by the program's
+// real search pace (once a second): the last search comes when the time is up.
+TEST(FlashWait, WaitsTheWholeTimeForTheSimulatedControllersPlug) {
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* name;
+    const char* table;
+    std::vector<std::string> args;
+    int code;
+    const char* out;           // in standard output
+    double notFoundAfter = 0;  // with code 3: "not-found" no sooner than this, in seconds
+  } cases[] = {
+      {"plugged 2.5 s into --wait 3", "0221:plug=2500", {"--demo", "--wait", "3", "--list"}, 0,
+       "sim:demo-1  loader  V2.21\n"},
+      {"a fraction of a second", "0221:plug=300", {"--demo", "--wait=0.5", "--quiet"}, 0, ""},
+      {"not plugged in time", "0221:plug=2500", {"--demo", "--wait", "1.5", "--json"}, 3, "\"event\":\"not-found\"",
+       1.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--log", folder.Path() + "/runs.log"});
+    const Clock::time_point start = Clock::now();
+    double notFoundAt = -1;
+    const Ran ran = RunFlash(args, c.table, [&](const std::string& out, pid_t) {
+      if (notFoundAt < 0 && out.find("\"not-found\"") != std::string::npos)
+        notFoundAt = std::chrono::duration<double>(Clock::now() - start).count();
+    });
+    EXPECT_EQ(ran.Code(), c.code) << ran.out << ran.err;
+    EXPECT_THAT(ran.out, HasSubstr(c.out));
+    if (c.code == 0) {
+      EXPECT_EQ(folder.Log().size(), c.args.back() == "--list" ? 0u : 1u);
+    } else {
+      EXPECT_GE(notFoundAt, c.notFoundAfter) << "gave up early";
+      EXPECT_LT(notFoundAt, c.notFoundAfter + 0.9) << "searched on after its time";
+      EXPECT_THAT(ran.err, HasSubstr("wzk6804-flash: no controller found"));
+    }
+  }
+}
+
+// The two benches over the same controllers: a single process taking them
+// one after another as they are pulled out, and --all taking them at once.
+// Each kind of end is counted apart, alike, with the same exit status.
+TEST(FlashBench, RepeatAndAllCountAlikeAndExitAlike) {
+  // Verified; verified with its new version unreported; failed at block 30;
+  // newer, refused; current, left alone; not the loader.
+  const std::string table =
+      "0221:leave,0221:lost-final:leave,0221:fail=30:leave,0300:leave,0223:leave,other:leave";
+  const auto summaryOf = [](const std::vector<Json>& events) {
+    const auto summary = std::find_if(events.begin(), events.end(), [](const Json& e) { return e["event"] == "summary"; });
+    return summary == events.end() ? Json() : *summary;
+  };
+  Folder folder;
+  const std::string log = folder.Path() + "/runs.log";
+  bool sent = false;
+  const Ran repeat = RunFlash({"--demo", "--repeat", "--skip-current", "--json", "--log", log}, table,
+                              [&](const std::string& out, pid_t pid) {
+                                if (sent) return;
+                                std::size_t ends = 0;
+                                for (const auto& line : Lines(out))
+                                  ends += line.find("\"event\":\"outcome\"") != std::string::npos ||
+                                          line.find("\"event\":\"not-loader\"") != std::string::npos;
+                                if (ends < 6) return;
+                                kill(pid, SIGINT);  // Ctrl-C between runs ends the bench
+                                sent = true;
+                              });
+  ASSERT_TRUE(sent) << repeat.out << repeat.err;
+  const Ran all = RunFlash({"--demo", "--all", "--skip-current", "--json", "--log", log}, table);
+  const Json expected = {{"event", "summary"}, {"verified", 2}, {"failed", 1}, {"refused", 1},
+                         {"notLoader", 1},     {"current", 1}};
+  for (const auto* ran : {&repeat, &all}) {
+    SCOPED_TRACE(ran == &repeat ? "--repeat" : "--all");
+    EXPECT_EQ(ran->Code(), 1) << ran->err;
+    const auto events = Events(ran->out);
+    EXPECT_EQ(summaryOf(events), expected);
+    const auto outcomes = Outcomes(events);
+    ASSERT_EQ(outcomes.size(), 5u) << ran->out;
+    EXPECT_EQ(outcomes.at("sim:demo-1")["versionAfter"], "V2.23");
+    EXPECT_TRUE(outcomes.at("sim:demo-2")["versionAfter"].is_null());
+    EXPECT_EQ(outcomes.at("sim:demo-2")["verified"], true);
+    EXPECT_EQ(outcomes.at("sim:demo-3")["step"], "erase");
+    EXPECT_EQ(outcomes.at("sim:demo-4")["step"], "version-guard");
+    EXPECT_EQ(outcomes.at("sim:demo-5")["step"], "current");
+    EXPECT_EQ(outcomes.at("sim:demo-5")["exitCode"], 0);
+    for (const auto& line : Lines(ran->err)) EXPECT_EQ(line.rfind("wzk6804-flash: ", 0), 0u) << line;
+  }
+  EXPECT_THAT(all.err, HasSubstr("wzk6804-flash: sim:demo-6: Unknown Device !\n"));
+  EXPECT_EQ(folder.Log().size(), 8u) << "four runs in each bench; the current and the other are not runs";
+
+  // The text of --all: the same counts on its summary line, and the line of
+  // the update whose new version went unreported says so.
+  const Ran text = RunFlash({"--demo", "--all", "--skip-current", "--log", log}, table);
+  EXPECT_EQ(text.Code(), 1);
+  EXPECT_THAT(text.out, HasSubstr("\n2 verified, 1 failed, 1 refused, 1 not the loader, 1 current\n"));
+  EXPECT_TRUE(std::regex_search(text.out, std::regex("\nsim:demo-2  V2\\.21 -> V2\\.23  Update and Verify OK! "
+                                                     "CheckSum:0x0035C446 Release:0x0221  [0-9.]+ s  \\(the new "
+                                                     "version was not reported\\)\n")))
+      << text.out;
+  EXPECT_THAT(text.out, HasSubstr("\nsim:demo-5  V2.23 -> V2.23  already V2.23, nothing written"));
 }
 
 // --- the journal -----------------------------------------------------------

@@ -139,9 +139,13 @@ TEST_F(FlashTest, ExitCodesAndMessages) {
       {"only a foreign product", [](Rig& t) { t.Plug<SimDevice>("sim:mouse", 0x046d, 0xc077); }, {},
        EXIT_NOT_FOUND, nullptr, "no controller found"},
       {"other firmware", [](Rig& t) { t.Plug<SimOtherFirmware>(); }, {}, EXIT_NOT_LOADER, nullptr,
-       "sim:wzk6804-other: Unknown Device !"},
+       "wzk6804-flash: sim:wzk6804-other: Unknown Device !\n"
+       "wzk6804-flash: sim:wzk6804-other: This device has the controller's IDs and answers, but not as the "
+       "controller's loader: it cannot be updated.\n"},
+      {"the carried version, written again", [](Rig& t) { t.Plug(0x0223); }, {}, EXIT_VERIFIED,
+       "sim:wzk6804-loader: V2.23 -> V2.23: writing the same version again\n", nullptr},
       {"newer firmware", [](Rig& t) { t.Plug(0x0300); }, {}, EXIT_NEWER_REFUSED, "V3.00 -> V2.23",
-       "Device version is higher than File version\nCan't be Updated!"},
+       "wzk6804-flash: Device version is higher than File version\nwzk6804-flash: Can't be Updated!\n"},
       {"newer firmware, forced", [](Rig& t) { t.Plug(0x0300); }, {"--force"}, EXIT_VERIFIED,
        "Update and Verify OK!", nullptr},
   };
@@ -162,6 +166,86 @@ TEST_F(FlashTest, ExitCodesAndMessages) {
     } else {
       EXPECT_THAT(t.out.str(), Not(HasSubstr("Update and Verify OK!")));
     }
+    // Every line of a message, and every message, carries the program's name
+    // (a usage error's last line is the usual pointer to --help).
+    for (const std::string& line : Lines(t.err.str())) {
+      if (c.code == EXIT_USAGE && line == "Try 'wzk6804-flash --help'.") continue;
+      EXPECT_EQ(line.rfind("wzk6804-flash: ", 0), 0u) << line;
+    }
+  }
+}
+
+TEST_F(FlashTest, SkipCurrentLeavesAControllerAtTheCarriedVersionAlone) {
+  const struct {
+    const char* name;
+    std::uint32_t version;
+    std::vector<std::string> args;
+    int code;
+    bool written;
+    const char* out;
+  } cases[] = {
+      {"current, skipped", 0x0223, {"--skip-current"}, EXIT_VERIFIED, false,
+       "sim:wzk6804-loader: already V2.23, nothing written\n"},
+      {"current, written again by default", 0x0223, {}, EXIT_VERIFIED, true,
+       "sim:wzk6804-loader: V2.23 -> V2.23: writing the same version again\n"},
+      {"older, written", 0x0221, {"--skip-current"}, EXIT_VERIFIED, true, "sim:wzk6804-loader: V2.21 -> V2.23\n"},
+      {"newer, refused", 0x0300, {"--skip-current"}, EXIT_NEWER_REFUSED, false, "sim:wzk6804-loader: V3.00 -> V2.23\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig t;
+    auto loader = t.Plug(c.version);
+    EXPECT_EQ(t.Flash(c.args), c.code);
+    EXPECT_EQ(loader->Erases(0), c.written ? 1 : 0);
+    EXPECT_THAT(t.out.str(), ::testing::StartsWith(c.out));
+    if (!c.written && c.code == EXIT_VERIFIED) {
+      EXPECT_EQ(loader->Writes(), IDENT) << "identification's requests only";
+      EXPECT_EQ(t.err.str(), "");
+      EXPECT_TRUE(t.LogLines().empty()) << "nothing was run";
+    }
+  }
+  Rig t;
+  t.Plug(0x0223);
+  EXPECT_EQ(t.Flash({"--skip-current", "--json"}), EXIT_VERIFIED);
+  const auto lines = Lines(t.out.str());
+  ASSERT_EQ(lines.size(), 3u) << t.out.str();
+  const auto outcome = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(outcome["event"], "outcome");
+  EXPECT_EQ(outcome["step"], "current");
+  EXPECT_EQ(outcome["verified"], false);
+  EXPECT_EQ(outcome["text"], "already V2.23, nothing written");
+  EXPECT_EQ(outcome["versionBefore"], "V2.23");
+  EXPECT_TRUE(outcome["versionAfter"].is_null());
+  EXPECT_EQ(outcome["exitCode"], 0);
+}
+
+TEST_F(FlashTest, ALostFinalVersionReplyLeavesVersionAfterNull) {
+  const std::uint64_t finalVersionReply = IDENT + 1 + 3 * BLOCK_COUNT + 1;
+  Plug(0x0221)->SetFaults({.timeoutReads = {finalVersionReply}});
+  EXPECT_EQ(Flash({"--json"}), EXIT_VERIFIED);
+  nlohmann::json outcome;
+  for (const std::string& line : Lines(out.str()))
+    if (const auto e = nlohmann::json::parse(line); e["event"] == "outcome") outcome = e;
+  EXPECT_EQ(outcome["verified"], true);
+  EXPECT_EQ(outcome["newVersionReported"], false);
+  EXPECT_TRUE(outcome["versionAfter"].is_null()) << "not the version from before: " << outcome["versionAfter"];
+  EXPECT_EQ(outcome["versionBefore"], "V2.21");
+}
+
+TEST_F(FlashTest, DemoWithAPathThatIsNotThereEndsAsNoControllerFoundUnlessItWaits) {
+  SimBus demoBus;
+  demoBus.Plug(std::make_shared<SimLoader>(0x0221, "sim:demo"));
+  context.demoBus = [&demoBus]() -> HidBus& { return demoBus; };
+  for (const auto& [args, atLeast] : std::vector<std::pair<std::vector<std::string>, std::chrono::milliseconds>>{
+           {{"--demo", "--path", "/dev/hidraw9"}, 0ms}, {{"--demo", "--path", "/dev/hidraw9", "--wait=0.3"}, 300ms}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    err.str("");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Flash(args), EXIT_NOT_FOUND);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, atLeast);
+    EXPECT_LT(took, atLeast + 1500ms);
+    EXPECT_THAT(err.str(), HasSubstr("no controller found (USB 0079:1836) at /dev/hidraw9"));
   }
 }
 
@@ -232,7 +316,7 @@ TEST_F(FlashTest, RepeatNoticesARemovalAndTheNextArrivalAtOnce) {
   EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
   bench.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "no 30 s wait for a removal or an arrival";
-  EXPECT_THAT(out.str(), HasSubstr("\n2 verified, 0 failed\n"));
+  EXPECT_THAT(out.str(), HasSubstr("\n2 verified, 0 failed, 0 refused, 0 not the loader, 0 current\n"));
 }
 
 TEST_F(FlashTest, WaitGivesUpWhenItsTimeRunsOut) {
@@ -240,7 +324,7 @@ TEST_F(FlashTest, WaitGivesUpWhenItsTimeRunsOut) {
     std::vector<std::string> args;
     std::chrono::milliseconds atLeast, below;
   };
-  const Case cases[] = {{{"--wait=0.3"}, 250ms, 1500ms}, {{}, 0ms, 250ms}, {{"--wait=0"}, 0ms, 250ms}};
+  const Case cases[] = {{{"--wait=0.3"}, 300ms, 1500ms}, {{}, 0ms, 250ms}, {{"--wait=0"}, 0ms, 250ms}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no --wait" : c.args[0]);
     Rig t;
@@ -291,29 +375,85 @@ TEST_F(FlashTest, RepeatUpdatesControllersThatComeAndGoUntilStopped) {
                              " -> V2\\.23  Update and Verify OK! CheckSum:0x0035C446 Release:0x0223  [0-9.]+ s\n");
     EXPECT_TRUE(std::regex_search(text, summary)) << text;
   }
-  EXPECT_THAT(text, HasSubstr("\n3 verified, 0 failed\n"));
+  EXPECT_THAT(text, HasSubstr("\n3 verified, 0 failed, 0 refused, 0 not the loader, 0 current\n"));
   EXPECT_EQ(guard.holds, 3);
   EXPECT_EQ(LogLines().size(), 3u);
 }
 
-TEST_F(FlashTest, RepeatCountsFailuresAndUnknownDevices) {
+// Whether the bench has done with a device and waits for it to go: it is sent keep-alives.
+bool KeptAlive(const SimDevice& device) {
+  for (const auto& t : device.Transfers())
+    if (t.kind == sim::Transfer::WRITE && RequestCommand(t.report) == CMD_KEEP_ALIVE) return true;
+  return false;
+}
+
+TEST_F(FlashTest, RepeatCountsEveryKindOfEndApart) {
+  const std::uint64_t finalVersionReply = IDENT + 1 + 3 * BLOCK_COUNT + 1;
   std::thread bench([&] {
-    auto bad = Plug(0x0221, "sim:bad");
-    bad->SetFaults({.failWrites = {EraseWrite(1)}});
-    while (bad->Erases(0) == 0) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(50ms);
-    bus.Unplug(*bad);
-    auto other = Plug<SimOtherFirmware>("sim:other");
-    while (other->Writes() == 0) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(50ms);
-    bus.Unplug(*other);
+    // One after another, each pulled out once the bench waits for it to go.
+    const std::vector<std::shared_ptr<SimDevice>> devices{
+        std::make_shared<SimLoader>(0x0221, "sim:good"),
+        std::make_shared<SimLoader>(0x0221, "sim:quiet"),
+        std::make_shared<SimLoader>(0x0221, "sim:bad"),
+        std::make_shared<SimLoader>(0x0300, "sim:newer"),
+        std::make_shared<SimLoader>(0x0223, "sim:current"),
+        std::make_shared<SimOtherFirmware>("sim:other"),
+    };
+    devices[1]->SetFaults({.timeoutReads = {finalVersionReply}});
+    devices[2]->SetFaults({.failWrites = {EraseWrite(1)}});
+    for (const auto& device : devices) {
+      bus.Plug(device);
+      while (!KeptAlive(*device)) std::this_thread::sleep_for(5ms);
+      bus.Unplug(*device);
+    }
     stop.Request();
   });
-  EXPECT_EQ(Flash({"--repeat"}), EXIT_UPDATE_FAILED);
+  EXPECT_EQ(Flash({"--repeat", "--skip-current"}), EXIT_UPDATE_FAILED) << "a failure outweighs the rest";
   bench.join();
-  EXPECT_THAT(out.str(), HasSubstr("sim:bad  V2.21 -> V2.23  Device Rom Erase error!"));
-  EXPECT_THAT(out.str(), HasSubstr("sim:other  Unknown Device !\n"));
-  EXPECT_THAT(out.str(), HasSubstr("0 verified, 2 failed\n"));
+  const std::string text = out.str();
+  EXPECT_THAT(text, HasSubstr("sim:bad  V2.21 -> V2.23  Device Rom Erase error!"));
+  EXPECT_TRUE(std::regex_search(text, std::regex("\nsim:quiet  V2\\.21 -> V2\\.23  Update and Verify OK! "
+                                                 "CheckSum:0x0035C446 Release:0x0221  [0-9.]+ s  \\(the new "
+                                                 "version was not reported\\)\n")))
+      << text;
+  EXPECT_THAT(text, HasSubstr("\nsim:current  already V2.23, nothing written\n"));
+  EXPECT_THAT(text, HasSubstr("\nsim:other  Unknown Device !\n"));
+  EXPECT_THAT(text, ::testing::EndsWith("\n2 verified, 1 failed, 1 refused, 1 not the loader, 1 current\n"));
+}
+
+TEST_F(FlashTest, RepeatExitsWithTheWorstEndThereWas) {
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> versions;  // 0: a device that is not the loader
+    int code;
+  } cases[] = {
+      {"refused and verified", {0x0300, 0x0221}, EXIT_NEWER_REFUSED},
+      {"not the loader and verified", {0, 0x0221}, EXIT_NOT_LOADER},
+      {"current and verified", {0x0223, 0x0221}, EXIT_VERIFIED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig t;
+    std::thread bench([&] {
+      for (std::uint32_t version : c.versions) {
+        std::shared_ptr<SimDevice> device;
+        if (version == 0)
+          device = std::make_shared<SimOtherFirmware>();
+        else
+          device = std::make_shared<SimLoader>(version);
+        t.bus.Plug(device);
+        while (!KeptAlive(*device)) std::this_thread::sleep_for(5ms);
+        t.bus.Unplug(*device);
+      }
+      t.stop.Request();
+    });
+    EXPECT_EQ(t.Flash({"--repeat", "--skip-current", "--json"}), c.code);
+    bench.join();
+    const auto summary = nlohmann::json::parse(Lines(t.out.str()).end()[-2]);
+    EXPECT_EQ(summary["event"], "summary");
+    for (const char* count : {"verified", "failed", "refused", "notLoader", "current"})
+      EXPECT_TRUE(summary.contains(count)) << count;
+  }
 }
 
 TEST_F(FlashTest, RepeatCountsNoDeviceThatCouldNotBeAskedAsItWasFound) {
@@ -336,7 +476,7 @@ TEST_F(FlashTest, RepeatCountsNoDeviceThatCouldNotBeAskedAsItWasFound) {
   EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
   bench.join();
   EXPECT_THAT(out.str(), Not(HasSubstr("Unknown Device !")));
-  EXPECT_THAT(out.str(), HasSubstr("\n1 verified, 0 failed\n"));
+  EXPECT_THAT(out.str(), HasSubstr("\n1 verified, 0 failed, 0 refused, 0 not the loader, 0 current\n"));
 }
 
 TEST_F(FlashTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
@@ -663,9 +803,26 @@ TEST(FlashOptions, ParsesLikeAUnixCommand) {
       {{"-fq"}, nullptr, [](const FlashOptions& o) { return o.force && o.quiet; }},
       {{"--wait", "30"}, nullptr, [](const FlashOptions& o) { return o.wait && o.waitSeconds == 30; }},
       {{"-w", "2"}, nullptr, [](const FlashOptions& o) { return o.wait && o.waitSeconds == 2; }},
-      {{"--wait", "now"}, "unexpected argument 'now'", nullptr},
       {{"--", "--force"}, "unexpected argument '--force'", nullptr},
-      {{"--force=yes"}, "unknown option '--force'", nullptr},
+      // A malformed value: one message naming the option and what it takes,
+      // however the value was given.
+      {{"--wait", "now"}, "--wait takes a number of seconds, not 'now'", nullptr},
+      {{"--wait", "abc"}, "--wait takes a number of seconds, not 'abc'", nullptr},
+      {{"--wait=abc"}, "--wait takes a number of seconds, not 'abc'", nullptr},
+      {{"-w", "abc"}, "--wait takes a number of seconds, not 'abc'", nullptr},
+      {{"--wait", "-1"}, "--wait takes a number of seconds, not '-1'", nullptr},
+      {{"--force=yes"}, "--force takes no value, not 'yes'", nullptr},
+      {{"--forc=yes"}, "--force takes no value, not 'yes'", nullptr},
+      {{"--json=1"}, "--json takes no value, not '1'", nullptr},
+      {{"--skip-current=no"}, "--skip-current takes no value, not 'no'", nullptr},
+      {{"--path="}, "--path needs a controller's path (see --list)", nullptr},
+      {{"--nonsense=1"}, "unknown option '--nonsense'", nullptr},
+      {{"--wait", "0.5"}, nullptr, [](const FlashOptions& o) { return o.wait && o.waitSeconds == 0.5; }},
+      {{"--wait", ".25", "--list"}, nullptr, [](const FlashOptions& o) { return o.waitSeconds == 0.25 && o.list; }},
+      {{"--wait", "--list"}, nullptr, [](const FlashOptions& o) { return o.wait && !o.waitSeconds && o.list; }},
+      {{"-w", "-l"}, nullptr, [](const FlashOptions& o) { return o.wait && !o.waitSeconds && o.list; }},
+      {{"--skip-current", "--repeat"}, nullptr, [](const FlashOptions& o) { return o.skipCurrent && o.repeat; }},
+      {{"--list", "--skip-current"}, "--list writes nothing, so --skip-current means nothing with it", nullptr},
       {{"-fx"}, "unknown option '-x'", nullptr},
       {{"--log="}, "--log needs a file", nullptr},
       {{"--all", "--json"}, nullptr, [](const FlashOptions& o) { return o.all && o.json && !o.path; }},
@@ -691,7 +848,7 @@ TEST(FlashOptions, ParsesLikeAUnixCommand) {
 
 TEST(FlashOptions, HelpDocumentsEveryOptionAndExitCode) {
   const std::string usage = FlashUsage();
-  for (const char* text : {"--force", "--wait[=SECONDS]", "--list", "--all", "--path PATH", "--json", "--repeat",
+  for (const char* text : {"--force", "--skip-current", "--wait[=SECONDS]", "--list", "--all", "--path PATH", "--json", "--repeat",
                            "--demo", "--log FILE", "--quiet", "--version", "--help", "\n  0  ", "\n  1  ", "\n  2  ",
                            "\n  3  ", "\n  4  ", "\n  5  "})
     EXPECT_THAT(usage, HasSubstr(text));

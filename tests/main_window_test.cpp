@@ -28,6 +28,11 @@ using testing::WindowSnapshot;
 using wzk::testing::FAST;
 using wzk::testing::FastReads;
 
+// The line under the controls while nothing is found, and beside "Unknown Device !".
+constexpr const char* PLUG_IN = "No controller found: plug in the controller, and it shows here once it is found.";
+constexpr const char* NOT_THE_LOADER =
+    "This device has the controller's IDs and answers, but not as the controller's loader: it cannot be updated.";
+
 class AppTest : public ::testing::Test {
  protected:
   MemoryPlatform platform;
@@ -85,6 +90,7 @@ TEST_F(AppTest, StartsEmptyWithTheCarriedVersionAndSearches) {
   EXPECT_EQ(s.texts.at(ID_DEVICE_VERSION_FIELD), "");
   EXPECT_EQ(s.texts.at(ID_FILE_VERSION_FIELD), "V2.23");
   EXPECT_FALSE(s.enabled.at(ID_UPDATE_BUTTON));
+  EXPECT_EQ(s.notice, PLUG_IN) << "what to do, while nothing is found";
   EXPECT_EQ(s.icon, ID_APP_ICON);
   ASSERT_EQ(s.aboutItems.size(), 1u);
   EXPECT_EQ(s.aboutItems[0], (std::pair<unsigned, std::string>{0x0010, "&About."}));
@@ -111,6 +117,34 @@ TEST_F(AppTest, PluggingInTheLoaderShowsItAndKeepsItAlive) {
   EXPECT_TRUE(loader->Misuse().empty());
 }
 
+TEST_F(AppTest, TheLineUnderTheControlsSaysWhatToDoAndWhatTheDeviceFieldMeans) {
+  const std::string notice = "A line about this program.";
+  Start(FAST, notice);
+  EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN);
+  // The loader at any version: the line goes, and Update is offered.
+  for (std::uint32_t version : {0x0221u, 0x0223u, 0x0300u}) {
+    SCOPED_TRACE(version);
+    auto loader = PlugLoader(version);
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) {
+      return s.enabled.at(ID_UPDATE_BUTTON) && s.texts.at(ID_DEVICE_FIELD) == "wzk6804";
+    }));
+    EXPECT_EQ(Main().notice, notice);
+    bus.Unplug(*loader);
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) {
+      return !s.enabled.at(ID_UPDATE_BUTTON) && s.texts.at(ID_DEVICE_FIELD).empty();
+    }));
+    EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN);
+  }
+  auto other = std::make_shared<SimOtherFirmware>();
+  bus.Plug(other);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
+  EXPECT_EQ(Main().notice, notice + "\n" + NOT_THE_LOADER);
+  EXPECT_FALSE(Main().enabled.at(ID_UPDATE_BUTTON));
+  bus.Unplug(*other);
+  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
+  EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN);
+}
+
 TEST_F(AppTest, UnpluggingClearsTheWindowInOrder) {
   Start();
   auto loader = PlugLoader();
@@ -123,11 +157,12 @@ TEST_F(AppTest, UnpluggingClearsTheWindowInOrder) {
   const std::size_t mark = platform.Ops().size();
   bus.Unplug(*loader);
   ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return !s.enabled.at(ID_UPDATE_BUTTON); }));
-  ASSERT_TRUE(platform.WaitUntil([&] { return platform.Ops().size() >= mark + 4; }));
+  ASSERT_TRUE(platform.WaitUntil([&] { return platform.Ops().size() >= mark + 5; }));
   std::vector<std::string> seen;
   const auto ops = platform.Ops();
-  for (std::size_t i = mark; i < mark + 4; ++i) seen.push_back(ops[i].what + " " + std::to_string(ops[i].id) + " " + ops[i].value);
-  EXPECT_EQ(seen, (std::vector<std::string>{"text 1014 ", "text 1008 ", "enable 1000 0", "pos 1017 0"}));
+  for (std::size_t i = mark; i < mark + 5; ++i) seen.push_back(ops[i].what + " " + std::to_string(ops[i].id) + " " + ops[i].value);
+  EXPECT_EQ(seen, (std::vector<std::string>{"text 1014 ", std::string("notice 0 ") + PLUG_IN, "text 1008 ",
+                                            "enable 1000 0", "pos 1017 0"}));
   EXPECT_EQ(loader->OpenHandles(), 0);
 }
 
@@ -243,8 +278,9 @@ TEST_F(AppTest, AfterARunTheLineUnderTheControlsSaysWhatStateTheControllerIsIn) 
     EXPECT_EQ(Main().notice, std::string(c.line).empty() ? notice : notice + "\n" + c.line);
     bus.Unplug(*loader);
     ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return !s.enabled.at(ID_UPDATE_BUTTON); }));
-    EXPECT_EQ(Main().notice, std::string(c.line).empty() ? notice : notice + "\n" + c.line)
-        << "the line stays until the next run starts";
+    ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
+    EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN + (std::string(c.line).empty() ? "" : "\n" + std::string(c.line)))
+        << "the line stays until the next run starts, under what to do now";
   }
 }
 
@@ -369,17 +405,11 @@ TEST_F(AppTest, SystemCommandsOpenTheAboutBoxOrGoToDefaultHandling) {
     platform.SysCommand(command);
     ASSERT_TRUE(platform.WaitUntil([&] { auto a = platform.Snapshot(ID_ABOUT_DIALOG); return a && a->open; }))
         << std::hex << command;
-    if (command == 0x0010) {
-      // The monitor keeps running under the About box, and its changes show.
-      PlugLoader();
-      EXPECT_TRUE(Identified());
-      EXPECT_EQ(platform.Snapshot(ID_ABOUT_DIALOG)->texts.size(), 1u) << "only the OK button has an ID";
-      platform.Click(ID_UPDATE_BUTTON);  // the main window is under a modal box: goes nowhere
-    }
+    // Over a running monitor: the scenario TheAboutBoxFromSystemCommand0x10IsModalOverARunningMonitor.
+    EXPECT_EQ(platform.Snapshot(ID_ABOUT_DIALOG)->texts.size(), 1u) << "only the OK button has an ID";
     platform.Click(ID_OK_BUTTON);
     ASSERT_TRUE(platform.WaitUntil([&] { return !platform.Snapshot(ID_ABOUT_DIALOG)->open; }));
   }
-  EXPECT_TRUE(platform.Messages().empty()) << "the Update click under the About box did nothing";
   for (unsigned command : {0x0000u, 0x0020u, 0xF020u, 0xF120u}) platform.SysCommand(command);
   ASSERT_TRUE(platform.WaitUntil([&] {
     int n = 0;
@@ -402,6 +432,19 @@ class MemoryMainWindow : public wzk::testing::MainWindowView {
     if (way == "Esc") m_platform.PressEscape();
     if (way == "Enter") m_platform.PressEnter();
   }
+  static std::vector<std::string> OpenAboutWays() { return {"system command 0x10"}; }
+  std::vector<std::string> AboutWays() const override { return OpenAboutWays(); }
+  void OpenAbout(const std::string&) override { m_platform.SysCommand(0x0010); }
+  bool AboutShown() override {
+    const auto about = m_platform.Snapshot(ID_ABOUT_DIALOG);
+    return about && about->open;
+  }
+  void DismissAbout() override { m_platform.Click(ID_OK_BUTTON); }
+  bool ClickUpdateAsAUser() override {
+    m_platform.Click(ID_UPDATE_BUTTON);  // to the window whose modal loop runs
+    return true;
+  }
+  bool MessageShown() override { return !m_platform.Messages().empty(); }
   std::optional<wzk::testing::PixelRect> NoticePlace(const std::string& text) override {
     if (Main().notice != text) return std::nullopt;
     return wzk::testing::PixelRect{};
@@ -423,7 +466,12 @@ TEST_P(MemoryScenarioTest, Runs) {
   wzk::testing::ScenarioRun run;
   scenario.script(run, window, bus);
   Start(scenario.timings, scenario.notice);
-  if (!wzk::testing::RunStepsBlocking(run)) return;  // the fixture winds the window down
+  if (!wzk::testing::RunStepsBlocking(run)) {
+    // The fixture winds the main window down; an About box left up would hold it.
+    if (window.AboutShown()) window.DismissAbout();
+    platform.WaitUntil([&] { return !window.AboutShown(); });
+    return;
+  }
   if (run.endsTheWindow) {
     ASSERT_TRUE(platform.WaitUntil([&] { return ended.load(); })) << "the window ended";
     ui.join();
@@ -435,7 +483,7 @@ TEST_P(MemoryScenarioTest, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, MemoryScenarioTest,
-                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(MemoryMainWindow::Ways())),
+                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(MemoryMainWindow::Ways(), MemoryMainWindow::OpenAboutWays())),
                          wzk::testing::ScenarioName);
 
 // The hand-over under load: a monitor pass that begins just before the busy

@@ -62,6 +62,7 @@ using testing::TopLevel;
 
 using wzk::testing::FAST;
 using wzk::testing::FastReads;
+
 const QString MAIN_TITLE = QStringLiteral("wzk6804 firmware update");
 const char* const SUCCESS = "Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223";
 const char* const REFUSED = "Device version is higher than File version\nCan't be Updated!";
@@ -382,56 +383,26 @@ TEST_F(QtWindowTest, ClicksAndClosingDuringARunAreDiscardedNotDeferred) {
   EXPECT_EQ(messages[0].caption, "OK");
 }
 
-// The About box from both places a Linux user looks: the context menu and F1.
-TEST_F(QtWindowTest, AboutBoxFromContextMenuAndF1OverARunningMonitor) {
-  const struct {
-    const char* how;
-    std::function<void()> open;
-  } WAYS[] = {
-      // On the window itself, not in a field (the fields have their own menus).
-      {"context menu", [] { Later([] { ClickAt(Main(), Qt::RightButton, Qt::NoModifier, QPoint(3, 3)); }); }},
-      {"F1", [] { Later([] { Key(Main(), Qt::Key_F1); }); }},
-  };
-  for (const auto& way : WAYS) {
-    SCOPED_TRACE(way.how);
-    SimBus fresh;
-    FastReads freshReads{fresh};
-    appBus = &freshReads;
-    QtScript script;
-    script.Then("the main window", [] { return Main() != nullptr; });
-    script.Do("open", way.open);
-    script.Then("the About box", [] {
-      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        const auto actions = menu->actions();
-        if (actions.size() == 1 && actions[0]->text() == "&About.") {
-          QTest::keyClick(menu->windowHandle(), Qt::Key_A);  // the item's mnemonic
-        } else {
-          ADD_FAILURE() << "unexpected context menu";
-        }
-      }
-      return About() != nullptr;
-    });
-    script.Do("look, plug", [&] {
-      QWidget* about = About();
-      QStringList labels;
-      for (auto* label : about->findChildren<QLabel*>()) labels << label->text();
-      EXPECT_TRUE(labels.contains("wzk6804 firmware update V2.23.20170114")) << labels.join("|").toStdString();
-      auto* ok = ControlOf<QPushButton>(about, ID_OK_BUTTON);
-      ASSERT_NE(ok, nullptr);
-      EXPECT_TRUE(ok->isDefault());
-      EXPECT_EQ(about->windowModality(), Qt::WindowModal);
-      auto loader = std::make_shared<SimLoader>(0x0221u);
-      fresh.Plug(loader);
-    });
-    script.Then("identified under the About box", [] { return Identified(); });
-    script.Do("click Update under it, then OK", [] {
-      ClickAt(UpdateButton());  // blocked by the modal box: goes nowhere
-      Later([] { ClickAt(ControlOf<QPushButton>(About(), ID_OK_BUTTON)); });
-    });
-    script.Then("About gone", [] { return About() == nullptr; });
-    script.Then("no run was started", [] { return ShownMessageBox() == nullptr && Main() != nullptr; });
-    EXPECT_TRUE(RunApp(script));
-  }
+// The About box's own look; opened both ways over a running monitor in the
+// scenarios TheAboutBoxFrom...IsModalOverARunningMonitor.
+TEST_F(QtWindowTest, TheAboutBoxShowsTheVersionWithADefaultOk) {
+  QtScript script;
+  script.Then("the main window", [] { return Main() != nullptr; });
+  script.Do("F1", [] { Later([] { Key(Main(), Qt::Key_F1); }); });
+  script.Then("the About box", [] { return About() != nullptr; });
+  script.Do("look", [] {
+    QWidget* about = About();
+    QStringList labels;
+    for (auto* label : about->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("wzk6804 firmware update V2.23.20170114")) << labels.join("|").toStdString();
+    auto* ok = ControlOf<QPushButton>(about, ID_OK_BUTTON);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(about->windowModality(), Qt::WindowModal);
+    Later([ok] { ClickAt(ok); });
+  });
+  script.Then("About gone", [] { return About() == nullptr; });
+  EXPECT_TRUE(RunApp(script));
 }
 
 // The window scenarios every layer runs (support/window_scenarios.h), on Qt:
@@ -452,6 +423,30 @@ class QtMainWindow : public wzk::testing::MainWindowView {
     if (way == "Esc") Later([] { Key(Main(), Qt::Key_Escape); });
     if (way == "Enter") Later([] { Key(Main(), Qt::Key_Return); });
   }
+  static std::vector<std::string> OpenAboutWays() { return {"context menu", "F1"}; }
+  std::vector<std::string> AboutWays() const override { return OpenAboutWays(); }
+  void OpenAbout(const std::string& way) override {
+    // On the window itself, not in a field (the fields have their own menus).
+    if (way == "context menu") Later([] { ClickAt(Main(), Qt::RightButton, Qt::NoModifier, QPoint(3, 3)); });
+    if (way == "F1") Later([] { Key(Main(), Qt::Key_F1); });
+  }
+  bool AboutShown() override {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      const auto actions = menu->actions();
+      if (actions.size() == 1 && actions[0]->text() == "&About.") {
+        QTest::keyClick(menu->windowHandle(), Qt::Key_A);  // the item's mnemonic
+      } else {
+        ADD_FAILURE() << "unexpected context menu";
+      }
+    }
+    return About() != nullptr;
+  }
+  void DismissAbout() override { Later([] { ClickAt(ControlOf<QPushButton>(About(), ID_OK_BUTTON)); }); }
+  bool ClickUpdateAsAUser() override {
+    ClickAt(UpdateButton());  // through the window system, which the modal box blocks
+    return true;
+  }
+  bool MessageShown() override { return ShownMessageBox() != nullptr; }
   std::optional<PixelRect> NoticePlace(const std::string& text) override {
     auto* line = Main()->findChild<QLabel*>(QStringLiteral("fixed-notice"));
     if (!line || !line->isVisible() || line->text().toStdString() != text) return std::nullopt;
@@ -503,7 +498,7 @@ TEST_P(QtScenarioTest, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, QtScenarioTest,
-                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(QtMainWindow::Ways())),
+                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(QtMainWindow::Ways(), QtMainWindow::OpenAboutWays())),
                          wzk::testing::ScenarioName);
 
 // A refresh paints again only what changed, a bar only where it grew: what

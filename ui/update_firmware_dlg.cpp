@@ -31,7 +31,6 @@ bool CUpdateFirmwareDlg::OnInitDialog() {
   if (const char* about = ResourceText(ID_ABOUT_STRING); about && *about)
     Window().AddAboutItem(ABOUT_COMMAND, Tr(about));
   Window().SetIcon(ID_APP_ICON);
-  if (!m_notice.empty()) Window().SetFixedNotice(m_notice);
 
   m_bRun = true;
   m_link.CloseDevice();
@@ -39,7 +38,7 @@ bool CUpdateFirmwareDlg::OnInitDialog() {
   m_monitorThread = std::thread([this] { DeviceMonitor(*this); });
   m_pMonitor = &m_monitorThread;
 
-  Window().SetItemText(ID_DEVICE_FIELD, "");
+  ShowDevice("");
   Window().SetItemText(ID_DEVICE_VERSION_FIELD, "");
   Window().SetItemText(ID_FILE_VERSION_FIELD, VersionText(FILE_VERSION));
   return true;
@@ -88,12 +87,32 @@ void CUpdateFirmwareDlg::OnUpdateClicked() {
 }
 
 void CUpdateFirmwareDlg::ShowRecovery(const std::string& text) {
-  if (text == m_recovery) return;
   m_recovery = text;
-  // Under the fixed notice, in the same place under the controls.
-  std::string lines = m_notice;
-  if (!lines.empty() && !text.empty()) lines += '\n';
-  Window().SetFixedNotice(lines + text);
+  ShowNotice();
+}
+
+void CUpdateFirmwareDlg::ShowDevice(const std::string& text) {
+  // The monitor's texts are English; the window shows them in the owner's language.
+  Window().SetItemText(ID_DEVICE_FIELD, Tr(text.c_str()));
+  if (text.empty())
+    m_deviceLine = Tr(NO_CONTROLLER_NOTICE);
+  else if (text == UNKNOWN_DEVICE)
+    m_deviceLine = Tr(NOT_LOADER_NOTICE);
+  else
+    m_deviceLine.clear();
+  ShowNotice();
+}
+
+void CUpdateFirmwareDlg::ShowNotice() {
+  std::string lines;
+  for (const std::string* line : {&m_notice, &m_deviceLine, &m_recovery}) {
+    if (line->empty()) continue;
+    if (!lines.empty()) lines += '\n';
+    lines += *line;
+  }
+  if (lines == m_shownNotice) return;
+  m_shownNotice = lines;
+  Window().SetFixedNotice(lines);
 }
 
 void CUpdateFirmwareDlg::StepProgress() {
@@ -114,8 +133,7 @@ void CUpdateFirmwareDlg::ShowProgress(const UpdateProgress& progress) {
 }
 
 void CUpdateFirmwareDlg::MonitorSetDeviceText(const std::string& text) {
-  // The monitor's texts are English; the window shows them in the owner's language.
-  Window().Post([this, text] { Window().SetItemText(ID_DEVICE_FIELD, Tr(text.c_str())); });
+  Window().Post([this, text] { ShowDevice(text); });
 }
 
 void CUpdateFirmwareDlg::MonitorSetDeviceVersionText(const std::string& text) {

@@ -28,6 +28,10 @@ struct DialogTimings {
   std::chrono::milliseconds closePoll{100};
 };
 
+// Under the controls while the Device field is empty: what to do.
+inline constexpr const char* NO_CONTROLLER_NOTICE =
+    N_("No controller found: plug in the controller, and it shows here once it is found.");
+
 class CUpdateFirmwareDlg : public Dialog, public MonitorView, public UpdateView {
  public:
   CUpdateFirmwareDlg(Platform& platform, HidBus& bus, const FirmwarePackage& package,
@@ -65,6 +69,12 @@ class CUpdateFirmwareDlg : public Dialog, public MonitorView, public UpdateView 
   // The line under the controls that says what the last run left the
   // controller in (update/update_outcome.h); "" for none.
   void ShowRecovery(const std::string& text);
+  // The Device field and the line that explains it (empty: what to do;
+  // "Unknown Device !": what it means).
+  void ShowDevice(const std::string& text);
+  // The lines under the controls, in order: the application's notice, what
+  // the Device field means, what the last run left.
+  void ShowNotice();
   void StopMonitor();
   void StepProgress();
 
@@ -79,7 +89,9 @@ class CUpdateFirmwareDlg : public Dialog, public MonitorView, public UpdateView 
   bool m_inUpdate = false;
   int m_barDone = 0;  // the run's steps the bar has been stepped through
   std::string m_notice;
+  std::string m_deviceLine;
   std::string m_recovery;
+  std::string m_shownNotice;
 };
 
 }  // namespace wzk::ui

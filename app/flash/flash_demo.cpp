@@ -1,6 +1,7 @@
 // A wzk6804-flash build that carries the stand-in: --demo runs the window
 // demo's simulated controller, or, with WZK_DEMO_CONTROLLERS set, a table of
 // several (for --all's tests and benchmark; see DemoControllers below).
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -21,7 +22,10 @@ namespace {
 // version given in hex, plugged in after plug= milliseconds (0 unless given).
 // An entry may say how its update goes wrong: fail=B, the erase request of
 // block B cannot be written; pull=B, it is pulled out during block B;
-// lost-final, the final version request gets no reply. Every process of
+// lost-final, the final version request gets no reply. An entry "other" is
+// a device on the controller's IDs that does not answer as the loader. With
+// leave, a device is pulled out once it is sent a keep-alive, that is once
+// a bench has done with it and waits for it to go. Every process of
 // --all makes the same table, so that a child finds "its" controller by its
 // path; what goes wrong is counted from that process's own first request.
 class DemoControllers {
@@ -33,10 +37,15 @@ class DemoControllers {
       std::istringstream fields(entry);
       std::string version;
       std::getline(fields, version, ':');
-      auto loader = std::make_shared<sim::SimLoader>(static_cast<std::uint32_t>(std::strtoul(version.c_str(), nullptr, 16)),
-                                                     "sim:demo-" + std::to_string(m_loaders.size() + 1));
+      const std::string path = "sim:demo-" + std::to_string(m_loaders.size() + 1);
+      std::shared_ptr<sim::SimDevice> loader;
+      if (version == "other")
+        loader = std::make_shared<sim::SimOtherFirmware>(path);
+      else
+        loader = std::make_shared<sim::SimLoader>(static_cast<std::uint32_t>(std::strtoul(version.c_str(), nullptr, 16)), path);
       loader->SetLatency(demo::TRANSFER_LATENCY);
       loader->SetRecording(false);
+      bool leave = false;
       sim::FaultPlan faults;
       std::chrono::milliseconds plug{0};
       for (std::string field; std::getline(fields, field, ':');) {
@@ -49,8 +58,10 @@ class DemoControllers {
         if (name == "pull") faults.vanishAfter = 4 + 2 + 22 * value + 5;
         if (name == "lost-final") faults.timeoutReads.insert(2 + 1 + 3 * BLOCK_COUNT + 1);
         if (name == "plug") plug = std::chrono::milliseconds(value);
+        if (name == "leave") leave = true;
       }
       loader->SetFaults(faults);
+      if (leave) loader->SetRecording(true);  // to see the keep-alive
       if (plug.count() == 0)
         m_bus.Plug(loader);
       else
@@ -58,17 +69,31 @@ class DemoControllers {
           std::this_thread::sleep_for(plug);
           m_bus.Plug(loader);
         });
+      if (leave)
+        m_pluggers.emplace_back([this, loader] {
+          while (!m_ending && !KeptAlive(*loader)) std::this_thread::sleep_for(LEAVE_POLL);
+          if (!m_ending) m_bus.Unplug(*loader);
+        });
       m_loaders.push_back(std::move(loader));
     }
   }
   ~DemoControllers() {
+    m_ending = true;
     for (std::thread& t : m_pluggers) t.join();
   }
   HidBus& Bus() { return m_bus; }
 
  private:
+  static constexpr std::chrono::milliseconds LEAVE_POLL{5};
+  static bool KeptAlive(const sim::SimDevice& device) {
+    for (const sim::Transfer& t : device.Transfers())
+      if (t.kind == sim::Transfer::WRITE && RequestCommand(t.report) == CMD_KEEP_ALIVE) return true;
+    return false;
+  }
+
   sim::SimBus m_bus;
-  std::vector<std::shared_ptr<sim::SimLoader>> m_loaders;
+  std::atomic<bool> m_ending{false};
+  std::vector<std::shared_ptr<sim::SimDevice>> m_loaders;
   std::vector<std::thread> m_pluggers;
 };
 

@@ -354,8 +354,9 @@ def main():
             figures["flash's count"] = line
             updates = sum(1 for p in plan if p.update)
             verified_count = sum(v for k, v in outcomes.items() if k.endswith(": verified"))
-            check(line == "%d verified, %d failed" % (verified_count, args.plugs - verified_count),
-                  "flash's count %r" % line)
+            expected = "%d verified, %d failed, %d refused, 0 not the loader, 0 current" % (
+                verified_count, updates - verified_count, args.plugs - updates)
+            check(line == expected, "flash's count %r, not %r" % (line, expected))
             check(code == 1, "flash exit %s" % code)
             figures["updates"] = updates
         else:

@@ -58,6 +58,18 @@ class MainWindowView {
   // request to the window and back (a window system's round trips).
   virtual std::chrono::milliseconds EndSlack() const { return std::chrono::milliseconds(0); }
 
+  // The About box: the ways a user opens it on this layer, whether it shows
+  // (over the main window), and its OK.
+  virtual std::vector<std::string> AboutWays() const = 0;
+  virtual void OpenAbout(const std::string& way) = 0;
+  virtual bool AboutShown() = 0;
+  virtual void DismissAbout() = 0;
+  // Clicks Update as a user does while a modal box is over the window; false
+  // where the test cannot click as a user does (posted messages reach a
+  // button of a disabled window).
+  virtual bool ClickUpdateAsAUser() = 0;
+  virtual bool MessageShown() = 0;  // an outcome's message box, now or before
+
   // The fixed notice: where the line showing `text` is, nullopt when no line
   // shows it. A layer without geometry gives an empty rectangle.
   virtual std::optional<PixelRect> NoticePlace(const std::string& text) = 0;
@@ -184,19 +196,28 @@ inline void ExpectPlacedAsTheTemplateSays(MainWindowView& w, bool taller) {
 
 }  // namespace scenario_detail
 
+// The line under the controls while nothing is found, and beside "Unknown Device !".
+inline constexpr const char* NO_CONTROLLER_LINE =
+    "No controller found: plug in the controller, and it shows here once it is found.";
+inline constexpr const char* NOT_THE_LOADER_LINE =
+    "This device has the controller's IDs and answers, but not as the controller's loader: it cannot be updated.";
+
 inline constexpr const char* LONG_NOTICE =
     "A line about this program, long enough to wrap onto a second line under the controls of the window.";
 
 // The scenarios, for a layer whose ways of ending the window are `endWays`
-// (MainWindowView::EndWays; the first is the close box).
-inline std::vector<WindowScenario> MainWindowScenarios(const std::vector<std::string>& endWays) {
+// (MainWindowView::EndWays; the first is the close box) and of opening the
+// About box `aboutWays` (MainWindowView::AboutWays).
+inline std::vector<WindowScenario> MainWindowScenarios(const std::vector<std::string>& endWays,
+                                                       const std::vector<std::string>& aboutWays) {
   using namespace std::chrono_literals;
   using scenario_detail::TestName;
   std::vector<WindowScenario> all;
 
   // The window as it opens: the carried version, nothing found yet, the
-  // controls where the template puts them, and the notice given to the
-  // application (if any) under them in a window grown to hold it.
+  // controls where the template puts them, and under them, in a window grown
+  // to hold it, the notice given to the application (if any) and the line
+  // that says what to do.
   for (const char* given : {"", LONG_NOTICE}) {
     const std::string notice = given;
     all.push_back({notice.empty() ? "OpensEmptyAsTheTemplateSays" : "AFixedNoticeSitsUnderTheControlsOfATallerWindow",
@@ -206,22 +227,49 @@ inline std::vector<WindowScenario> MainWindowScenarios(const std::vector<std::st
         EXPECT_EQ(w.Field(ui::ID_DEVICE_FIELD), "");
         EXPECT_EQ(w.Field(ui::ID_DEVICE_VERSION_FIELD), "");
         EXPECT_FALSE(w.Enabled(ui::ID_UPDATE_BUTTON));
-        const std::optional<PixelRect> line = w.NoticePlace(notice);
-        if (!notice.empty() || !w.HasGeometry()) {
-          ASSERT_TRUE(line.has_value()) << "the notice \"" << notice << "\" is shown";
-        }
+        const std::string lines = notice.empty() ? NO_CONTROLLER_LINE : notice + "\n" + NO_CONTROLLER_LINE;
+        const std::optional<PixelRect> line = w.NoticePlace(lines);
+        ASSERT_TRUE(line.has_value()) << "the lines \"" << lines << "\" are shown";
         if (!w.HasGeometry()) return;
-        scenario_detail::ExpectPlacedAsTheTemplateSays(w, !notice.empty());
-        if (notice.empty()) return;
+        scenario_detail::ExpectPlacedAsTheTemplateSays(w, true);
         const ui::DialogTemplate& t = ui::MainDialogTemplate();
-        const PixelRect area = w.Pixels(0, 0, t.width, t.height);
-        EXPECT_GE(line->y, area.Bottom()) << "under the template's area";
-        EXPECT_LE(line->Right(), area.Right());
-        EXPECT_GE(line->height, 2 * w.LineHeight()) << "wrapped, all of it shown";
+        EXPECT_GE(line->y, w.Pixels(0, 0, t.width, t.height).Bottom()) << "under the template's area";
         EXPECT_GE(w.Client().Bottom(), line->Bottom()) << "the window grew to hold it";
+        if (notice.empty()) return;
+        EXPECT_LE(line->Right(), w.Pixels(0, 0, t.width, t.height).Right());
+        EXPECT_GE(line->height, 3 * w.LineHeight()) << "the wrapped notice and the line, all of it shown";
       });
     }});
   }
+
+  // The line under the controls says what to do while nothing is found and
+  // what "Unknown Device !" means; it goes once the loader is found (at the
+  // carried version too, which Update still offers to write), and the window
+  // is the template's size again.
+  all.push_back({"TheLineUnderTheControlsSaysWhatToDoUntilTheLoaderIsFound", FAST, "",
+                 [](ScenarioRun& run, MainWindowView& w, sim::SimBus& bus) {
+    auto other = std::make_shared<sim::SimOtherFirmware>();
+    auto loader = std::make_shared<sim::SimLoader>(0x0223);
+    run.Then("what to do", [&w] { return w.NoticePlace(NO_CONTROLLER_LINE).has_value(); });
+    run.Do("plug another firmware", [&bus, other] { bus.Plug(other); });
+    run.Then("Unknown Device !", [&w] { return w.Field(ui::ID_DEVICE_FIELD) == "Unknown Device !"; });
+    run.Then("what it means", [&w] { return w.NoticePlace(NOT_THE_LOADER_LINE).has_value(); });
+    run.Do("the loader in its place", [&bus, other, loader] {
+      bus.Unplug(*other);
+      bus.Plug(loader);
+    });
+    run.Then("identified", [&w] {
+      return w.Field(ui::ID_DEVICE_FIELD) == "wzk6804" && w.Enabled(ui::ID_UPDATE_BUTTON);
+    });
+    run.Then("no line", [&w] {
+      return !w.NoticePlace(NO_CONTROLLER_LINE) && !w.NoticePlace(NOT_THE_LOADER_LINE) &&
+             (!w.HasGeometry() || w.Client() == w.Pixels(0, 0, ui::MainDialogTemplate().width,
+                                                       ui::MainDialogTemplate().height));
+    });
+    run.Do("look", [&w] {
+      if (w.HasGeometry()) scenario_detail::ExpectPlacedAsTheTemplateSays(w, false);
+    });
+  }});
 
   // Other firmware answering on the controller's IDs is named but never
   // offered an update, and pulling it out clears the name.
@@ -240,6 +288,33 @@ inline std::vector<WindowScenario> MainWindowScenarios(const std::vector<std::st
     run.Do("unplug", [&bus, other] { bus.Unplug(*other); });
     run.Then("cleared", [&w] { return w.Field(ui::ID_DEVICE_FIELD).empty(); });
   }});
+
+  // The About box, however it is opened, is modal over a window whose monitor
+  // keeps running: a controller plugged in meanwhile shows, and Update goes
+  // nowhere until the box is gone.
+  for (const std::string& way : aboutWays) {
+    all.push_back({"TheAboutBoxFrom" + TestName(way) + "IsModalOverARunningMonitor", FAST, "",
+                   [way](ScenarioRun& run, MainWindowView& w, sim::SimBus& bus) {
+      auto loader = std::make_shared<sim::SimLoader>(0x0221);
+      run.Then("the window", [&w] { return w.Field(ui::ID_FILE_VERSION_FIELD) == "V2.23"; });
+      run.Do("open", [&w, way] { w.OpenAbout(way); });
+      run.Then("the About box", [&w] { return w.AboutShown(); });
+      run.Do("plug", [&bus, loader] { bus.Plug(loader); });
+      run.Then("identified under the About box", [&w] {
+        return w.Field(ui::ID_DEVICE_FIELD) == "wzk6804" && w.Enabled(ui::ID_UPDATE_BUTTON);
+      });
+      run.Do("click Update under it, then OK", [&w] {
+        w.ClickUpdateAsAUser();
+        w.DismissAbout();
+      });
+      run.Then("the About box gone", [&w] { return !w.AboutShown(); });
+      run.Wait("time for a run to have started", 200ms);
+      run.Do("no run was started", [&w, loader] {
+        EXPECT_FALSE(w.MessageShown()) << "the click under the About box did nothing";
+        EXPECT_EQ(loader->Erases(0), 0);
+      });
+    }});
+  }
 
   // Every way the user ends the window, while the monitor keeps a controller
   // alive: promptly, with the monitor stopped and the link closed.

@@ -37,7 +37,7 @@ run "0221,0221:fail=30,0300" --all
 has "$out" '^sim:demo-1  V2\.21 -> V2\.23  Update and Verify OK! CheckSum:0x0035C446 Release:0x0223 ' "standard output"
 has "$out" '^sim:demo-2  V2\.21 -> V2\.23  Device Rom Erase error! ' "standard output"
 has "$out" '^sim:demo-3  V3\.00 -> V2\.23  Device version is higher than File version' "standard output"
-has "$out" '^1 verified, 1 failed, 1 refused$' "standard output"
+has "$out" '^1 verified, 1 failed, 1 refused, 0 not the loader, 0 current$' "standard output"
 has "$err" "^wzk6804-flash: sim:demo-2: The controller's firmware is now incomplete: the update ended after 30 of the 56 blocks\." "standard error"
 has "$err" "^wzk6804-flash: sim:demo-3: Nothing was written: the controller's firmware is as it was\.$" "standard error"
 [ "$(log_lines)" -eq 3 ] || fail "$(log_lines) log lines, not 3 (one per child)"
@@ -45,7 +45,7 @@ has "$err" "^wzk6804-flash: sim:demo-3: Nothing was written: the controller's fi
 name="one verified, one newer"
 run "0221,0300" --all
 [ "$code" -eq 5 ] || fail "exit code $code, not 5 (none failed, one refused)"
-has "$out" '^1 verified, 0 failed, 1 refused$' "standard output"
+has "$out" '^1 verified, 0 failed, 1 refused, 0 not the loader, 0 current$' "standard output"
 
 name="three verified, JSON Lines"
 run "0221,0221,0221" --all --json

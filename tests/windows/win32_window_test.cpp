@@ -146,10 +146,17 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 // Every control of the template sits where its dialog units put it, with its
 // class and its text.
-void ExpectLaidOutAsTemplate(HWND dialog, const DialogTemplate& t) {
+// `lineBelow`: a line under the template's area makes the window taller.
+void ExpectLaidOutAsTemplate(HWND dialog, const DialogTemplate& t, bool lineBelow = false) {
   RECT client{};
   GetClientRect(dialog, &client);
-  EXPECT_EQ(Describe(client), Describe(Pixels(dialog, 0, 0, t.width, t.height))) << t.caption;
+  const RECT area = Pixels(dialog, 0, 0, t.width, t.height);
+  if (lineBelow) {
+    EXPECT_EQ(client.right, area.right) << t.caption;
+    EXPECT_GT(client.bottom, area.bottom) << t.caption;
+  } else {
+    EXPECT_EQ(Describe(client), Describe(area)) << t.caption;
+  }
   for (const ControlTemplate& c : t.controls) {
     const std::string name = std::string(t.caption) + " control " + std::to_string(c.id) + " \"" + c.text + "\"";
     HWND control = ControlOf(dialog, c);
@@ -331,7 +338,7 @@ TEST_F(Win32WindowTest, MainWindowIsBuiltFromTemplate102) {
   EXPECT_EQ(exStyle & WS_EX_APPWINDOW, WS_EX_APPWINDOW) << "on the task bar";
   EXPECT_EQ(exStyle & WS_EX_DLGMODALFRAME, WS_EX_DLGMODALFRAME) << "modal frame";
   EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr);
-  ExpectLaidOutAsTemplate(main, MainDialogTemplate());
+  ExpectLaidOutAsTemplate(main, MainDialogTemplate(), true);  // with the line that says what to do
 
   // The controls with IDs, their classes and the styles that matter to a user.
   constexpr DWORD FIELD = ES_READONLY | ES_AUTOHSCROLL | WS_TABSTOP;
@@ -609,9 +616,7 @@ TEST_F(Win32WindowTest, SystemCommands0x10To0x1FOpenTheAboutBoxOverTheRunningWin
       EXPECT_EQ(Style(ok) & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
       HWND icon = ControlOf(about, AboutDialogTemplate().controls[2]);
       EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0) << "icon 128 shown";
-      // The monitor keeps running under the About box, and its changes show.
-      PlugLoader();
-      EXPECT_TRUE(Identified());
+      // Over a running monitor: the scenario TheAboutBoxFromSystemCommand0x10IsModalOverARunningMonitor.
     }
     const Dismissal& d = dismissals[command % std::size(dismissals)];
     PostMessageA(d.message == BM_CLICK ? GetDlgItem(about, IDOK) : about, d.message, d.wParam, 0);
@@ -646,7 +651,7 @@ TEST_F(Win32WindowTest, OtherSystemCommandsGetTheDefaultHandling) {
 class Win32MainWindow : public wzk::testing::MainWindowView {
  public:
   using PixelRect = wzk::testing::PixelRect;
-  explicit Win32MainWindow(const HWND& main) : m_main(main) {}
+  Win32MainWindow(const HWND& main, const std::atomic<DWORD>& uiThread) : m_main(main), m_uiThread(uiThread) {}
   static std::vector<std::string> Ways() { return {"close box", "close message", "Esc", "Enter", "cancel command"}; }
   std::string Field(int id) override { return Text(GetDlgItem(m_main, id)); }
   bool Enabled(int id) override { return IsWindowEnabled(GetDlgItem(m_main, id)) != FALSE; }
@@ -657,6 +662,19 @@ class Win32MainWindow : public wzk::testing::MainWindowView {
     if (way == "Esc") PostMessageA(m_main, WM_KEYDOWN, VK_ESCAPE, 0);
     if (way == "Enter") PostMessageA(m_main, WM_KEYDOWN, VK_RETURN, 0);
     if (way == "cancel command") PostMessageA(m_main, WM_COMMAND, IDCANCEL, 0);
+  }
+  static std::vector<std::string> OpenAboutWays() { return {"system command 0x10"}; }
+  std::vector<std::string> AboutWays() const override { return OpenAboutWays(); }
+  void OpenAbout(const std::string&) override { PostMessageA(m_main, WM_SYSCOMMAND, ABOUT_COMMAND, 0); }
+  bool AboutShown() override { return ThreadDialog(m_uiThread, "About") != nullptr; }
+  void DismissAbout() override {
+    if (HWND about = ThreadDialog(m_uiThread, "About")) PostMessageA(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+  }
+  // A posted click reaches the button of a window the box has disabled, as
+  // no user's click does.
+  bool ClickUpdateAsAUser() override { return false; }
+  bool MessageShown() override {
+    return ThreadDialog(m_uiThread, "OK") != nullptr || ThreadDialog(m_uiThread, "Error") != nullptr;
   }
   // The messages' round trips through Wine's server.
   std::chrono::milliseconds EndSlack() const override { return 150ms; }
@@ -685,6 +703,7 @@ class Win32MainWindow : public wzk::testing::MainWindowView {
  private:
   static PixelRect Of(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
   const HWND& m_main;
+  const std::atomic<DWORD>& m_uiThread;
 };
 
 class Win32ScenarioTest : public Win32WindowTest, public ::testing::WithParamInterface<wzk::testing::WindowScenario> {};
@@ -692,7 +711,7 @@ class Win32ScenarioTest : public Win32WindowTest, public ::testing::WithParamInt
 TEST_P(Win32ScenarioTest, Runs) {
   const wzk::testing::WindowScenario& scenario = GetParam();
   notice = scenario.notice;
-  Win32MainWindow window(main);
+  Win32MainWindow window(main, uiThread);
   wzk::testing::ScenarioRun run;
   scenario.script(run, window, sim);
   Start(scenario.timings);
@@ -708,7 +727,7 @@ TEST_P(Win32ScenarioTest, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Win32ScenarioTest,
-                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(Win32MainWindow::Ways())),
+                         ::testing::ValuesIn(wzk::testing::MainWindowScenarios(Win32MainWindow::Ways(), Win32MainWindow::OpenAboutWays())),
                          wzk::testing::ScenarioName);
 
 }  // namespace

@@ -55,11 +55,13 @@
   };
 
   const hid = new EventTarget();
-  const state = { granted: [], requests: [], listings: 0 };
+  // chooser: 'pick' the first offered device, or the user cancels it, which
+  // a browser answers with 'no-device' (a rejection) or 'empty' (no devices).
+  const state = { granted: [], requests: [], listings: 0, chooser: 'pick' };
 
   class FakeDevice extends EventTarget {
     constructor({ version = 0x0221, marker = 0x0016, name = 'wzk6804', delay = 0, transfer = 0, silent = false,
-                 failDataOf = -1, loseFinalVersion = false, deviceClock = false } = {}) {
+                 failDataOf = -1, loseFinalVersion = false, deviceClock = false, openFails = false } = {}) {
       super();
       // `delay` and `transfer` kept by the device's own clock, not by delayed tasks.
       this.later = deviceClock ? onDeviceClock : later;
@@ -84,9 +86,11 @@
       this.counted = 0;
       this.failDataOf = failDataOf;  // this block's 8th data report fails to reach the device, which stays plugged in
       this.loseFinalVersion = loseFinalVersion;  // no reply to the first version request once every block was erased
+      this.openFails = openFails;  // the browser may not open it, as on Linux without the rights to its node
     }
     async open() {
       if (!this.connected) throw new DOMException('The device is gone.', 'NotFoundError');
+      if (this.openFails) throw new DOMException('Failed to open the device.', 'NotAllowedError');
       this.opened = true;
     }
     async close() { this.opened = false; }
@@ -184,6 +188,8 @@
   };
   hid.requestDevice = async (options) => {
     state.requests.push(JSON.parse(JSON.stringify(options)));
+    if (state.chooser === 'no-device') throw new DOMException('No device selected.', 'NotFoundError');
+    if (state.chooser === 'empty') return [];
     // The chooser: the user picks the first offered device that the filter matches.
     const offered = state.offered.filter((d) => d.connected && options.filters.some(
       (f) => f.vendorId === d.vendorId && f.productId === d.productId));

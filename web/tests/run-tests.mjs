@@ -17,6 +17,19 @@ const STEPS = 57;  // 56 blocks and the final version read
 const OK_TEXT = 'Update and Verify OK!\nCheckSum:0x0035C446\nRelease:0x0223';
 const TOO_HIGH = "Device version is higher than File version\nCan't be Updated!";
 const KEEP_ALIVE = 0xE2, ERASE = 0xE3;
+// The window's line under its controls while nothing is found, and beside "Unknown Device !".
+const NO_CONTROLLER = 'No controller found: plug in the controller, and it shows here once it is found.';
+const NOT_THE_LOADER =
+  "This device has the controller's IDs and answers, but not as the controller's loader: it cannot be updated.";
+// The test page carries the stand-in, so its program's own notice comes first.
+const STANDIN = 'Test build: this program carries a stand-in firmware image that would break a real controller. ' +
+  'Do not update a real controller with it.';
+// The Linux window's advice, which the page gives when the browser may not open the controller.
+const ACCESS_HINT = 'The controller is plugged in, but this user may not open it. Install the udev rule ' +
+  '70-wzk6804.rules ("cmake --install" or the wzk6804-update .deb package does that), ' +
+  'then unplug the controller and plug it in again.';
+const noticeOf = (page) => page.$eval('#wzk-notice', (e) => (e.checkVisibility() ? e.innerText : ''));
+const accessLine = (page) => page.$eval('#wzk-access', (e) => (e.checkVisibility() ? e.innerText : ''));
 
 let browser, server, plain;
 const servers = () => [server, plain];
@@ -240,6 +253,60 @@ test('identification: a loader is shown with its version, other or silent firmwa
   }
 });
 
+test("the window's line: what to do while nothing is found, what Unknown Device ! means, gone for the loader", async () => {
+  const page = await openPage('index.html');
+  await page.waitForSelector('body[data-window-shown="yes"]');
+  await page.waitForFunction((t) => document.getElementById('wzk-notice').innerText === t, `${STANDIN}\n${NO_CONTROLLER}`);
+  const other = await page.evaluateHandle(() => window.__fakeHid.plug({ marker: 0x0015 }));
+  await waitValue(page, ID.DEVICE, 'Unknown Device !');
+  assert.equal(await noticeOf(page), `${STANDIN}\n${NOT_THE_LOADER}`);
+  await page.evaluate((d) => window.__fakeHid.unplug(d), other);
+  await waitValue(page, ID.DEVICE, '');
+  assert.equal(await noticeOf(page), `${STANDIN}\n${NO_CONTROLLER}`);
+  await page.evaluate(() => window.__fakeHid.plug({ version: 0x0223 }));
+  await waitValue(page, ID.DEVICE, 'wzk6804');
+  await page.waitForFunction((sel) => !document.querySelector(sel).disabled, control(ID.UPDATE));
+  assert.equal(await noticeOf(page), STANDIN, 'the loader found, at the carried version too: Update is offered');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('connect: a cancelled chooser leaves the page as it is; a chosen controller the browser may not open gets the Linux advice', async () => {
+  const page = await openPage('index.html');
+  await page.waitForSelector('body[data-window-shown="yes"]');
+  const device = await page.evaluateHandle(() => window.__fakeHid.plug({ openFails: true }, false));
+  const before = await noticeOf(page);
+  // Cancelled, as a browser says it either way: nothing changes, nothing is thrown.
+  for (const answer of ['no-device', 'empty']) {
+    await page.evaluate((a) => { window.__fakeHid.state.chooser = a; }, answer);
+    await page.click('#wzk-connect');
+    await page.waitForTimeout(1500);  // a search and more
+    assert.equal(await value(page, ID.DEVICE), '', answer);
+    assert.equal(await noticeOf(page), before, answer);
+    assert.equal(await accessLine(page), '', answer);
+    assert.equal(await page.evaluate((d) => d.opened, device), false, answer);
+  }
+  // Chosen, but the browser may not open it: the advice, under the program's notice.
+  await page.evaluate(() => { window.__fakeHid.state.chooser = 'pick'; });
+  await page.click('#wzk-connect');
+  await page.waitForFunction(() => document.getElementById('wzk-access').checkVisibility(), null, { timeout: 5000 });
+  assert.equal(await accessLine(page), ACCESS_HINT);
+  assert.equal(await value(page, ID.DEVICE), '');
+  assert.equal(await noticeOf(page), before, 'the notice stays as it was');
+  assert.equal(await page.evaluate(() => {
+    const n = document.getElementById('wzk-notice'), a = document.getElementById('wzk-access');
+    return n.compareDocumentPosition(a) & Node.DOCUMENT_POSITION_FOLLOWING;
+  }), 4, 'under the notice');
+  // The rule installed and the controller plugged in again: opened, and the advice goes.
+  await page.evaluate((d) => { window.__fakeHid.unplug(d); d.openFails = false; }, device);
+  await page.waitForFunction(() => !document.getElementById('wzk-access').checkVisibility());
+  await page.evaluate((d) => window.__fakeHid.plug(d), device);
+  await waitValue(page, ID.DEVICE, 'wzk6804');
+  assert.equal(await accessLine(page), '');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('the test page, which carries the stand-in image, never lists a real device', async () => {
   const page = await openPage('index.html');
   // A device that answers as the loader but counts as one of the browser's
@@ -415,9 +482,7 @@ test('unplugged in mid-update: an error, then the window empties', async () => {
 });
 
 test('after a run the line above the window says what state the controller is in, until the next run starts', async () => {
-  // The test page carries the stand-in, so its program's own notice comes first.
-  const FIXED = 'Test build: this program carries a stand-in firmware image that would break a real controller. ' +
-    'Do not update a real controller with it.';
+  const FIXED = STANDIN;
   const cases = [
     { name: 'a failure at block 30', device: { failDataOf: 30 }, box: 'Device Rom Update error!', bar: 30,
       line: "The controller's firmware is now incomplete: the update ended after 30 of the 56 blocks. " +
@@ -446,10 +511,18 @@ test('after a run the line above the window says what state the controller is in
     }).observe(notice, { childList: true, characterData: true, subtree: true, attributes: true });
   }, control(ID.UPDATE));
   const shown = () => page.$eval('#wzk-notice', (e) => (e.checkVisibility() ? e.innerText : ''));
-  assert.equal(await shown(), FIXED);
+  assert.equal(await shown(), `${FIXED}\n${NO_CONTROLLER}`);
+  // The line's changes as they should come: the window's own notice, what to
+  // do while nothing is found, and what the last run left.
   const expected = [];
+  const expect = (text, clicks) => { if ((expected.at(-1) || [`${FIXED}\n${NO_CONTROLLER}`])[0] !== text) expected.push([text, clicks]); };
   for (const [i, c] of cases.entries()) {
     const lines = c.line ? `${FIXED}\n${c.line}` : FIXED;
+    const previous = i > 0 ? cases[i - 1].line : '';
+    expect(previous ? `${FIXED}\n${previous}` : FIXED, i);  // plugged in
+    expect(FIXED, i + 1);  // the run starts
+    expect(lines, i + 1);  // and ends
+    expect(c.line ? `${FIXED}\n${NO_CONTROLLER}\n${c.line}` : `${FIXED}\n${NO_CONTROLLER}`, i + 1);  // pulled out
     await page.evaluate((options) => window.__fakeHid.plug(options), c.device);
     await waitValue(page, ID.DEVICE, 'wzk6804');
     await page.waitForFunction((sel) => !document.querySelector(sel).disabled, control(ID.UPDATE));
@@ -461,10 +534,8 @@ test('after a run the line above the window says what state the controller is in
     assert.equal(await shown(), lines, c.name);
     await page.evaluate(() => window.__fakeHid.unplug(window.__fakeHid.state.offered.at(-1)));
     await waitValue(page, ID.DEVICE, '');
-    assert.equal(await shown(), lines, `${c.name}: the line stays with the controller gone`);
-    // The last run's line went as this run started, and this run's came at its end.
-    if (i > 0 && cases[i - 1].line) expected.push([FIXED, i + 1]);
-    if (c.line) expected.push([lines, i + 1]);
+    assert.equal(await shown(), c.line ? `${FIXED}\n${NO_CONTROLLER}\n${c.line}` : `${FIXED}\n${NO_CONTROLLER}`,
+                 `${c.name}: the line stays with the controller gone, under what to do`);
   }
   assert.deepEqual(await page.evaluate(() => window.noticeSeen), expected);
   assert.deepEqual(page.errors, []);
