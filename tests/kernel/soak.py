@@ -244,7 +244,8 @@ class FlashRun:
 
     name = "flash"
     NO_UPDATE = "newer firmware, refused"
-    SUMMARY = r"^(/dev/hidraw\d+)  (V2\.2[14]) -> V2\.23  (.*)  \d+\.\d s$"
+    # A note in brackets follows where the new version went unreported.
+    SUMMARY = r"^(/dev/hidraw\d+)  (V2\.2[14]) -> V2\.23  (.*?)  \d+\.\d s(  \(.*\))?$"
 
     def __init__(self, loader):
         self.loader = loader
