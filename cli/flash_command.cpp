@@ -279,7 +279,17 @@ class Command {
       if (!Find(link, &stop, true, std::nullopt)) break;
       const std::string path = link.Path();
       std::string line;
-      if (!IdentifyDevice(link)) {
+      bool unwritable = false;
+      const bool identified = IdentifyDevice(link, &unwritable);
+      if (!identified && unwritable) {
+        // Pulled out as it was found: no controller of the bench's, so
+        // neither counted nor told. The search goes on once something is
+        // plugged in or its wait has passed, never in a tight loop.
+        link.CloseDevice();
+        WaitFor(&stop, m_c.timings.searchWait, HidEvent::Arrived);
+        continue;
+      }
+      if (!identified) {
         counts.Count(EXIT_NOT_LOADER);
         line = path + "  " + Tr(UNKNOWN_DEVICE);
         if (m_o.json) *m_c.out << JsonLine(NotLoaderEvent(path)) << std::flush;

@@ -4,9 +4,14 @@ namespace wzk {
 
 std::atomic<std::uint32_t> g_deviceVersion{0};
 
-bool IdentifyDevice(DeviceLink& link) {
+bool IdentifyDevice(DeviceLink& link, bool* unwritable) {
+  if (unwritable) *unwritable = false;
+  const auto notWritten = [unwritable] {
+    if (unwritable) *unwritable = true;
+    return false;
+  };
   SetCommand(link.Output(), CMD_VERSION_READ);
-  if (!link.WriteReport()) return false;
+  if (!link.WriteReport()) return notWritten();
   // A device that stays silent would otherwise be shown as a controller whose
   // version is whatever the last one reported.
   if (!link.ReadReport()) return false;
@@ -19,7 +24,7 @@ bool IdentifyDevice(DeviceLink& link) {
   SetCommand(out, CMD_CHECKSUM_READ);
   SetAddress(out, APP_AREA_START);
   SetBlockCount(out, static_cast<std::uint8_t>(BLOCK_COUNT));
-  if (!link.WriteReport()) return false;
+  if (!link.WriteReport()) return notWritten();
   link.ReadReport();
   return true;
 }

@@ -17,7 +17,10 @@ extern std::atomic<std::uint32_t> g_deviceVersion;
 // True when the opened device answers the version request with the loader's
 // marker and takes the whole-area checksum request. A device that gives no
 // version reply at all (error or READ_LIMIT) is not taken for the loader.
-bool IdentifyDevice(DeviceLink& link);
+// `unwritable`, where given, says whether it was false because a request
+// could not be written: a device pulled out as it was opened (its node
+// outlives it for a moment), not one that answered as something else.
+bool IdentifyDevice(DeviceLink& link, bool* unwritable = nullptr);
 
 // Reads the version without the marker test. False only when the request
 // cannot be written; a failed read leaves g_deviceVersion as it was, and says

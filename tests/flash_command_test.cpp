@@ -456,6 +456,29 @@ TEST_F(FlashTest, RepeatExitsWithTheWorstEndThereWas) {
   }
 }
 
+TEST_F(FlashTest, RepeatCountsNoDeviceThatCouldNotBeAskedAsItWasFound) {
+  // A controller pulled out as the bench finds it: its node is still listed
+  // and opens, and the first request cannot be written. Here it stays, and
+  // its next search takes it.
+  std::thread bench([&] {
+    auto loader = std::make_shared<SimLoader>(0x0221, "sim:bench");
+    loader->SetFaults({.failWrites = {1}});  // before the bench can see it
+    bus.Plug(loader);
+    const auto limit = std::chrono::steady_clock::now() + 10s;  // a bench that never updates it fails, not hangs
+    while ((loader->Programs(BLOCK_COUNT - 1) == 0 || loader->Reads() < 2 + 3 * BLOCK_COUNT + 2) &&
+           std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(30ms);
+    bus.Unplug(*loader);
+    std::this_thread::sleep_for(50ms);
+    stop.Request();
+  });
+  EXPECT_EQ(Flash({"--repeat"}), EXIT_VERIFIED);
+  bench.join();
+  EXPECT_THAT(out.str(), Not(HasSubstr("Unknown Device !")));
+  EXPECT_THAT(out.str(), HasSubstr("\n1 verified, 0 failed, 0 refused, 0 not the loader, 0 current\n"));
+}
+
 TEST_F(FlashTest, ProgressOnATerminalIsOneLineRedrawnInPlace) {
   Plug(0x0221);
   context.outIsTerminal = true;
@@ -632,6 +655,9 @@ TEST_F(FlashTest, RecoveryLineOnStandardErrorAfterEachKindOfEnd) {
        "wzk6804-flash: Nothing was written: the controller's firmware is as it was.\n"},
       {"first erase fails", 0x0221, {.failWrites = {EraseWrite(0)}}, EXIT_UPDATE_FAILED,
        "wzk6804-flash: Nothing was written: the controller's firmware is as it was.\n"},
+      {"final version request fails", 0x0221, {.failWrites = {EraseWrite(BLOCK_COUNT)}}, EXIT_UPDATE_FAILED,
+       "wzk6804-flash: Every block was written and verified, but the controller could not be asked for its new "
+       "version: plug it in again to see it.\n"},
       {"final version reply lost", 0x0221, {.timeoutReads = {finalVersionReply}}, EXIT_VERIFIED,
        "wzk6804-flash: The controller did not report its new version, but every block was written and verified.\n"},
       {"clean success", 0x0221, {}, EXIT_VERIFIED, nullptr},

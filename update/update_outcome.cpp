@@ -69,6 +69,11 @@ std::string RecoveryText(Translate tr, const UpdateOutcome& outcome) {
     return tr(N_("The controller did not report its new version, but every block was written and verified."));
   }
   if (!outcome.FlashTouched()) return tr(N_("Nothing was written: the controller's firmware is as it was."));
+  // Every block was written and verified before the final version request
+  // failed: the firmware is whole, and only its version went unread.
+  if (outcome.step == UpdateStep::FINAL_VERSION)
+    return tr(N_("Every block was written and verified, but the controller could not be asked for its new version: "
+                 "plug it in again to see it."));
   return Printf(tr(N_("The controller's firmware is now incomplete: the update ended after %u of the %u blocks. "
                       "A complete update finishes it: keep the controller plugged in (or plug it in again) and "
                       "update again.")),

@@ -84,8 +84,9 @@ const char* LocalOutcomeCaption(const UpdateOutcome& outcome);
 // controls, on the command line's standard error and in its JSON outcome:
 // after a failure once flash was erased, that the firmware is incomplete and a
 // complete update finishes it; after one before, that nothing was written;
-// after a verified update whose new version went unreported, that the blocks
-// were verified. "" after a clean success.
+// after a verified update whose new version went unreported, or one whose
+// final version request could not be written, that the blocks were verified.
+// "" after a clean success.
 std::string RecoveryText(const UpdateOutcome& outcome);
 std::string LocalRecoveryText(const UpdateOutcome& outcome);  // in the owner's language
 

@@ -32,12 +32,16 @@ mkdir -p $h/tmp/results $h/tmp/work $h/tmp/home $h/tmp/modules
 cp /modules/later/* $h/tmp/modules/
 mount -t 9p -o trans=virtio,version=9p2000.L results $h/tmp/results || { echo "guest: no results share"; exit; }
 
-# The job: source=, programs=, only= (written by run-guest.sh).
+# The job: source=, programs=, only=, soak=, plugs=, seed=, every= (written by run-guest.sh).
 . $h/tmp/results/job
+if [ -n "$soak" ]; then
+  set -- /usr/bin/python3 "$source/tests/kernel/soak.py" --program "$soak" --plugs "$plugs" --seed "$seed" --every "$every"
+else
+  set -- /usr/bin/python3 "$source/tests/kernel/guest_tests.py" --only "$only"
+fi
 echo "guest: up after $(cut -d' ' -f1 /proc/uptime) s"
 chroot $h /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home \
   XDG_RUNTIME_DIR=/tmp/home XDG_STATE_HOME=/tmp/home/state LANG=C.UTF-8 \
   SYSTEMD_IGNORE_CHROOT=1 PYTHONDONTWRITEBYTECODE=1 QT_QPA_PLATFORM=offscreen \
-  /usr/bin/python3 "$source/tests/kernel/guest_tests.py" \
-  --programs "$programs" --results /tmp/results --work /tmp/work --only "$only"
+  "$@" --programs "$programs" --results /tmp/results --work /tmp/work
 echo "guest: job ended with $? after $(cut -d' ' -f1 /proc/uptime) s"

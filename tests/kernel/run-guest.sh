@@ -5,18 +5,25 @@
 # (no USB, no /dev/uhid, no KVM) cannot give otherwise.
 #
 #   run-guest.sh --work DIR --programs DIR --source DIR [--timeout SECONDS] [--only NAMES]
+#                [--kernel DIR] [--soak window|flash --plugs N --seed N [--every N]]
 #
 # --work: where the kernel is kept (downloaded once with apt-get download and
 # unpacked, then reused), the guest's initramfs is made and its results land.
 # --programs: the build tree holding wzk6804-flash, window_probe and
 # uhid_loader (a tree built with the stand-in for hardware: see
 # tests/kernel/CMakeLists.txt). --only: a comma-separated list of the guest's
-# test names, for working on one. The guest shares the host's root read-only
-# and runs the host's own programs and libraries in a chroot; its results
-# come back through a second, writable share. The exit status is the guest's.
+# test names, for working on one. --kernel: where the kernel is kept instead
+# (DIR/kernel under --work by default), for runs that share one. The guest
+# shares the host's root read-only and runs the host's own programs and
+# libraries in a chroot; its results come back through a second, writable
+# share. The exit status is the guest's.
+# --soak: instead of the tests, the long run of soak.py with one program (the
+# window or wzk6804-flash --repeat) through N plugs from the seed, an update
+# every --every plugs (soak.py loads usbhid with the quirk that makes hid core
+# send the controller's writes as SET_REPORT requests, so that one can fail).
 set -euo pipefail
 
-work="" programs="" source="" timeout=900 only=""
+work="" programs="" source="" kernel_cache="" timeout=900 only="" soak="" plugs=50 seed=1 every=3
 while [ $# -gt 0 ]; do
   case "$1" in
     --work) work="$2"; shift 2 ;;
@@ -24,16 +31,30 @@ while [ $# -gt 0 ]; do
     --source) source="$2"; shift 2 ;;
     --timeout) timeout="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
+    --kernel) kernel_cache="$2"; shift 2 ;;
+    --soak) soak="$2"; shift 2 ;;
+    --plugs) plugs="$2"; shift 2 ;;
+    --seed) seed="$2"; shift 2 ;;
+    --every) every="$2"; shift 2 ;;
     *) echo "run-guest.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 [ -n "$work" ] && [ -n "$programs" ] && [ -n "$source" ] || { echo "run-guest.sh: --work, --programs and --source are needed" >&2; exit 2; }
-case "$work$programs$source" in
+case "$work$programs$source$kernel_cache" in
   *[!A-Za-z0-9_./+-]*) echo "run-guest.sh: the paths must be plain (letters, digits, _ . / + -): they are handed to the guest" >&2; exit 2 ;;
 esac
 case "$only" in
   *[!A-Za-z0-9_,-]*) echo "run-guest.sh: --only takes test names separated by commas" >&2; exit 2 ;;
 esac
+case "$soak" in
+  ""|window|flash) ;;
+  *) echo "run-guest.sh: --soak takes window or flash" >&2; exit 2 ;;
+esac
+for number in "$plugs" "$seed" "$every"; do
+  case "$number" in
+    ""|*[!0-9]*) echo "run-guest.sh: --plugs, --seed and --every take numbers" >&2; exit 2 ;;
+  esac
+done
 # The guest mounts its own /tmp, /run, /dev, /proc and /sys over the host's.
 for path in "$programs" "$source"; do
   case "$(cd "$path" && pwd)/" in
@@ -47,9 +68,13 @@ done
   || { echo "run-guest.sh: a static /bin/busybox is needed (busybox-static)" >&2; exit 1; }
 mkdir -p "$work"
 work="$(cd "$work" && pwd)"
+programs="$(cd "$programs" && pwd)"
+source="$(cd "$source" && pwd)"
 
 # --- The kernel: the one linux-image-amd64 names, unpacked in the cache.
-kernel_cache="$work/kernel"
+kernel_cache="${kernel_cache:-$work/kernel}"
+mkdir -p "$kernel_cache"
+kernel_cache="$(cd "$kernel_cache" && pwd)"
 package="$(apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }')"
 [ -n "$package" ] || { echo "run-guest.sh: apt does not name the kernel of linux-image-amd64 (apt-get update?)" >&2; exit 1; }
 release="${package#linux-image-}"
@@ -112,11 +137,15 @@ cat >"$results/job" <<JOB
 source=$source
 programs=$programs
 only=$only
+soak=$soak
+plugs=$plugs
+seed=$seed
+every=$every
 JOB
 
 # no_timer_check: under emulation on a busy host the kernel's check of the
 # IO-APIC timer can miss its ticks and panic the boot.
-echo "run-guest.sh: booting $release under QEMU (TCG)"
+echo "run-guest.sh: booting $release under QEMU (TCG)${soak:+, the soak of $soak: $plugs plugs, seed $seed, an update every $every}"
 start=$(date +%s)
 status=0
 timeout --foreground "$timeout" qemu-system-x86_64 \

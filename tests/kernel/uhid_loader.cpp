@@ -16,12 +16,24 @@
 //                        output reports as SET_REPORT requests, as usbhid's
 //                        quirk 0x40000 makes it; otherwise uhid takes writes
 //                        before the device sees them)
+//   fault NAME eio|pull|mute REQUEST [N [CHUNK]]
+//                        one fault at one request: its write fails with EIO
+//                        (the device never takes it), or the device is
+//                        unplugged as it arrives, or it is taken and not
+//                        answered. REQUEST: version N (the device's N-th
+//                        version request, from 0), erase|write|checksum N
+//                        (of block N), data N CHUNK (chunk CHUNK of block N).
+//                        EIO needs writes to come as SET_REPORT requests (the
+//                        usbhid quirk 0x40000 for the controller's IDs), which
+//                        the device answers: "NAME writes by set-report" says
+//                        so at the first one
 //   burst N PREFIX KIND VID PID
 //                        N devices PREFIX0..PREFIXn-1 created back to back
 //   state NAME           what the loader holds: version, erases, writes, misuse
 //   quit
 // Every line it prints starts with the CLOCK_MONOTONIC time in microseconds:
 //   T NAME created|destroyed|open|close|start|stop
+//   T NAME fault eio|pull|mute REQUEST    (as the fault is made)
 //   T NAME request CMD [block=N|count=N]  (CMD: version keepalive erase write checksum data)
 //   T udev ACTION NODE DEVPATH            (as udev broadcast it, after its rules)
 //   T NAME state version=0x.... erased=... written=... misuse=N
@@ -38,6 +50,8 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <utility>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -66,7 +80,20 @@ struct Device {
   std::unique_ptr<wzk::sim::SimDevice> model;
   int failAtBlock = -1;
   int eioAtBlock = -1;
+  // Where the device stands in the requests it has been sent, to place a fault.
+  int versionRequests = 0;
+  int erasedBlock = -1;
+  int chunksSinceErase = 0;
+  bool saidSetReport = false;
+  struct Fault {
+    std::string kind;  // eio, pull, mute; empty: none
+    std::string request;
+    int number = -1;
+    int chunk = -1;
+  } fault;
 };
+
+enum class Answer { TAKEN, FAILED, PULLED };
 
 bool Send(int fd, const uhid_event& event) {
   return write(fd, &event, sizeof event) == static_cast<ssize_t>(sizeof event);
@@ -155,6 +182,13 @@ class Devices {
     return true;
   }
 
+  bool SetFault(const std::string& name, Device::Fault fault) {
+    Device* device = Find(name);
+    if (!device) return Fail("no device named " + name);
+    device->fault = std::move(fault);
+    return true;
+  }
+
   bool State(const std::string& name) {
     Device* device = Find(name);
     auto* loader = device ? dynamic_cast<wzk::sim::SimLoader*>(device->model.get()) : nullptr;
@@ -194,7 +228,7 @@ class Devices {
         case UHID_STOP: Say(device.name + " stop"); break;
         case UHID_OPEN: Say(device.name + " open"); break;
         case UHID_CLOSE: Say(device.name + " close"); break;
-        case UHID_OUTPUT: Output(device, event.u.output.data, event.u.output.size); break;
+        case UHID_OUTPUT: Output(device, event.u.output.data, event.u.output.size, false); break;
         case UHID_GET_REPORT: {
           uhid_event reply{};
           reply.type = UHID_GET_REPORT_REPLY;
@@ -204,15 +238,20 @@ class Devices {
           break;
         }
         case UHID_SET_REPORT: {
-          // An output report sent as a request: answered, and with EIO when
-          // told to fail it; feature reports the controller has none of.
+          // A host write sent as a SET_REPORT request: the kernel holds the
+          // writer until this answer, and an error here is the write's.
+          if (!device.saidSetReport) Say(device.name + " writes by set-report");
+          device.saidSetReport = true;
+          // Feature reports the controller has none of.
           const uhid_set_report_req& request = event.u.set_report;
-          int err = EIO;
-          if (request.rtype == UHID_OUTPUT_REPORT) err = Output(device, request.data, request.size) ? 0 : EIO;
+          const std::uint32_t id = request.id;
+          const Answer answer = request.rtype == UHID_OUTPUT_REPORT ? Output(device, request.data, request.size, true)
+                                                                    : Answer::FAILED;
+          if (answer == Answer::PULLED) return;  // the kernel gives the writer its error itself
           uhid_event reply{};
           reply.type = UHID_SET_REPORT_REPLY;
-          reply.u.set_report_reply.id = request.id;
-          reply.u.set_report_reply.err = static_cast<std::uint16_t>(err);
+          reply.u.set_report_reply.id = id;
+          reply.u.set_report_reply.err = answer == Answer::FAILED ? EIO : 0;
           if (device.fd >= 0) Send(device.fd, reply);
           break;
         }
@@ -245,12 +284,31 @@ class Devices {
   }
 
  private:
-  // False when the report is to fail (eio): it reaches nothing.
-  bool Output(Device& device, const std::uint8_t* data, std::size_t size) {
+  // Which request of the device's sequence this one is, as a fault names it.
+  static std::pair<std::string, std::pair<int, int>> Place(Device& device, std::optional<wzk::Command> command,
+                                                          const Report& request) {
+    if (!command) return {"data", {device.erasedBlock, device.chunksSinceErase++}};
+    switch (*command) {
+      case wzk::CMD_VERSION_READ: return {"version", {device.versionRequests++, -1}};
+      case wzk::CMD_ROM_ERASE:
+        device.erasedBlock = static_cast<int>(wzk::RequestBlockIndex(request));
+        device.chunksSinceErase = 0;
+        return {"erase", {device.erasedBlock, -1}};
+      case wzk::CMD_ROM_WRITE: return {"write", {device.erasedBlock, -1}};
+      case wzk::CMD_CHECKSUM_READ:
+        // Identification's is over the whole area; an update's is over one block.
+        if (wzk::RequestBlockCount(request) != 1) return {"checksum-area", {-1, -1}};
+        return {"checksum", {static_cast<int>((wzk::RequestAddress(request) - wzk::APP_AREA_START) / wzk::BLOCK_SIZE), -1}};
+      case wzk::CMD_KEEP_ALIVE: return {"keepalive", {-1, -1}};
+    }
+    return {"?", {-1, -1}};
+  }
+
+  Answer Output(Device& device, const std::uint8_t* data, std::size_t size, bool setReport) {
     // hidraw hands the whole write over, report ID byte 0 first.
     if (size != wzk::REPORT_SIZE || data[0] != 0) {
       Fail(device.name + ": an output report of " + std::to_string(size) + " bytes");
-      return true;
+      return Answer::FAILED;
     }
     Report request{};
     std::memcpy(request.data(), data, request.size());
@@ -262,11 +320,31 @@ class Devices {
     const bool erase = command == wzk::CMD_ROM_ERASE;
     if (erase && device.eioAtBlock >= 0 && wzk::RequestBlockIndex(request) == device.eioAtBlock) {
       Say(device.name + " failed with EIO");
-      return false;
+      return Answer::FAILED;
     }
     if (erase && device.failAtBlock >= 0 && wzk::RequestBlockIndex(request) == device.failAtBlock) {
       Destroy(device.name);  // pulled before it answers
-      return true;
+      return Answer::PULLED;
+    }
+    const auto [what, where] = Place(device, command, request);
+    Device::Fault& fault = device.fault;
+    if (!fault.kind.empty() && fault.request == what && fault.number == where.first &&
+        (what != "data" || fault.chunk == where.second)) {
+      const std::string kind = fault.kind;
+      fault = {};
+      Say(device.name + " fault " + kind + " " + what + " " + std::to_string(where.first) +
+          (what == "data" ? " " + std::to_string(where.second) : ""));
+      if (kind == "pull") {
+        Destroy(device.name);
+        return Answer::PULLED;
+      }
+      if (kind == "eio") {
+        if (!setReport) Fail(device.name + ": an EIO needs writes by SET_REPORT (the usbhid quirk)");
+        return Answer::FAILED;
+      }
+      std::vector<Report> unanswered;  // mute: taken, and its reply never sent
+      device.model->Deliver(request, unanswered);
+      return Answer::TAKEN;
     }
     // The simulated device answers as it does in every other test: each
     // reply it makes goes back to the kernel as an input report.
@@ -279,7 +357,7 @@ class Devices {
       std::memcpy(event.u.input2.data, reply.data() + 1, wzk::REPORT_SIZE - 1);
       if (!Send(device.fd, event)) Fail(device.name + ": UHID_INPUT2: " + std::strerror(errno));
     }
-    return true;
+    return Answer::TAKEN;
   }
 
   std::map<std::string, std::unique_ptr<Device>> m_devices;
@@ -360,6 +438,16 @@ bool Command(Devices& devices, const std::string& line) {
     int block = -1;
     in >> name >> block;
     devices.FailAt(name, block, verb == "eio");
+  } else if (verb == "fault") {
+    Device::Fault fault;
+    in >> name >> fault.kind >> fault.request;
+    // Taken as words: a failed extraction into an int would write 0.
+    std::string number, chunk;
+    if (in >> number) fault.number = std::stoi(number);
+    if (in >> chunk) fault.chunk = std::stoi(chunk);
+    if (fault.kind != "eio" && fault.kind != "pull" && fault.kind != "mute")
+      return Devices::Fail("usage: " + line), true;
+    devices.SetFault(name, fault);
   } else if (verb == "state") {
     in >> name;
     devices.State(name);

@@ -11,8 +11,10 @@
 //   T searches N               (searches the bus has ended so far)
 //   T run hold|release
 //   T message "CAPTION" "TEXT" (line breaks as \n)
+//   T notice "TEXT"            (the lines under the controls, after each click)
 //   T ready
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -99,7 +101,8 @@ class Probe : public QObject {
     m_device = Control<QLineEdit>(main, wzk::ui::ID_DEVICE_FIELD);
     m_version = Control<QLineEdit>(main, wzk::ui::ID_DEVICE_VERSION_FIELD);
     m_update = Control<QPushButton>(main, wzk::ui::ID_UPDATE_BUTTON);
-    if (!m_device || !m_version || !m_update) {
+    m_notice = main ? main->findChild<QLabel*>(QStringLiteral("fixed-notice")) : nullptr;
+    if (!m_device || !m_version || !m_update || !m_notice) {
       QTimer::singleShot(5, this, [this] { Attach(); });
       return;
     }
@@ -117,6 +120,9 @@ class Probe : public QObject {
     m_last = line;
     Say(line);
   }
+
+  // The stand-in's notice, and under it the last run's recovery line.
+  void ReportNotice() { Say("notice " + Quoted(m_notice->text())); }
 
   void NoteSearches() {
     const std::uint64_t number = m_bus.LastSearch().number;
@@ -157,6 +163,7 @@ class Probe : public QObject {
             m_answer.start();
             m_update->click();
             m_answer.stop();
+            ReportNotice();
           } else {
             Say("error Update is not enabled");
           }
@@ -183,6 +190,7 @@ class Probe : public QObject {
   QLineEdit* m_device = nullptr;
   QLineEdit* m_version = nullptr;
   QPushButton* m_update = nullptr;
+  QLabel* m_notice = nullptr;
   std::string m_last;
 };
 
