@@ -4,7 +4,11 @@
 #include <syslog.h>
 #include <systemd/sd-journal.h>
 
+#include <sys/uio.h>
+
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "device/report.h"
 
@@ -25,26 +29,33 @@ int JournalPriority(const UpdateOutcome& outcome) {
 }
 
 void JournalRunLog::Append(const RunRecord& r) {
-  const std::string cause = CauseText(r.ended.cause);
   char checksum[16];
   std::snprintf(checksum, sizeof checksum, "0x%08X", static_cast<unsigned>(r.checksumTotal));
+  std::vector<std::string> fields = {
+      "MESSAGE=" + FormatRunRecord(r),
+      "PRIORITY=" + std::to_string(JournalPriority(r.ended)),
+      "SYSLOG_IDENTIFIER=" + m_identifier,
+      "WZK_PATH=" + r.path,
+      "WZK_VERSION_BEFORE=" + VersionText(r.versionBefore),
+      "WZK_VERSION_CARRIED=" + VersionText(r.carriedVersion),
+      "WZK_OUTCOME=" + OneLine(r.outcome),
+      std::string("WZK_STEP=") + StepName(r.ended.step),
+      std::string("WZK_VERIFIED=") + (r.ended.Verified() ? "1" : "0"),
+      "WZK_BLOCK=" + std::to_string(r.blockReached),
+      std::string("WZK_CHECKSUM=") + checksum,
+      "WZK_DURATION_MS=" + std::to_string(static_cast<long long>(r.duration.count())),
+  };
+  // Only a version the controller reported after the run: where the final
+  // request went unanswered the field is left out, as the JSON outcome's is
+  // null, so that no script takes the version from before for the new one.
+  if (r.ended.newVersionReported) fields.push_back("WZK_VERSION_AFTER=" + VersionText(r.ended.versionAfter));
+  // Only after a run that a failed transfer ended.
+  if (const std::string cause = CauseText(r.ended.cause); !cause.empty()) fields.push_back("WZK_CAUSE=" + cause);
+  std::vector<iovec> parts;
+  parts.reserve(fields.size());
+  for (auto& field : fields) parts.push_back({field.data(), field.size()});
   // The return value is not looked at: without a journal the record is the log file's alone.
-  sd_journal_send("MESSAGE=%s", FormatRunRecord(r).c_str(),                                //
-                  "PRIORITY=%d", JournalPriority(r.ended),                                 //
-                  "SYSLOG_IDENTIFIER=%s", m_identifier.c_str(),                            //
-                  "WZK_PATH=%s", r.path.c_str(),                                           //
-                  "WZK_VERSION_BEFORE=%s", VersionText(r.versionBefore).c_str(),           //
-                  "WZK_VERSION_AFTER=%s", VersionText(r.ended.versionAfter).c_str(),       //
-                  "WZK_VERSION_CARRIED=%s", VersionText(r.carriedVersion).c_str(),         //
-                  "WZK_OUTCOME=%s", OneLine(r.outcome).c_str(),                            //
-                  "WZK_STEP=%s", StepName(r.ended.step),                                   //
-                  "WZK_VERIFIED=%d", r.ended.Verified() ? 1 : 0,                           //
-                  "WZK_BLOCK=%u", r.blockReached,                                          //
-                  "WZK_CHECKSUM=%s", checksum,                                             //
-                  "WZK_DURATION_MS=%lld", static_cast<long long>(r.duration.count()),      //
-                  // Last, so that a run no failed transfer ended ends the list here instead.
-                  cause.empty() ? nullptr : "WZK_CAUSE=%s", cause.c_str(),                 //
-                  nullptr);
+  sd_journal_sendv(parts.data(), static_cast<int>(parts.size()));
 }
 
 }  // namespace wzk

@@ -453,13 +453,17 @@ TEST(FlashJournal, EachRunIsARecordWithItsFieldsAndAPriorityByOutcome) {
     const char* priority;
     const char* outcome;
     const char* block;
-    const char* cause;  // nullptr: no WZK_CAUSE field
+    const char* cause;         // nullptr: no WZK_CAUSE field
+    const char* versionAfter;  // nullptr: no WZK_VERSION_AFTER field
   } cases[] = {
-      {"verified", "0221", "6", "Update and Verify OK! CheckSum:0x0035C446 Release:0x0223", "56", nullptr},
+      {"verified", "0221", "6", "Update and Verify OK! CheckSum:0x0035C446 Release:0x0223", "56", nullptr, "V2.23"},
+      {"verified, the new version unreported", "0221:lost-final", "5",
+       "Update and Verify OK! CheckSum:0x0035C446 Release:0x0221", "56", nullptr, nullptr},
       {"failed at block 30", "0221:fail=30", "3", "Device Rom Erase error!", "30",
-       "I/O error (simulated write failure)"},
-      {"pulled out at block 12", "0221:pull=12", "3", "Device Rom Update error!", "12", "gone"},
-      {"refused", "0300", "4", "Device version is higher than File version Can't be Updated!", "0", nullptr},
+       "I/O error (simulated write failure)", nullptr},
+      {"pulled out at block 12", "0221:pull=12", "3", "Device Rom Update error!", "12", "gone", nullptr},
+      {"refused", "0300", "4", "Device version is higher than File version Can't be Updated!", "0", nullptr,
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -507,6 +511,10 @@ TEST(FlashJournal, EachRunIsARecordWithItsFieldsAndAPriorityByOutcome) {
       EXPECT_EQ(r["WZK_CAUSE"], c.cause);
     else
       EXPECT_EQ(r.count("WZK_CAUSE"), 0u) << r["WZK_CAUSE"];
+    if (c.versionAfter)
+      EXPECT_EQ(r["WZK_VERSION_AFTER"], c.versionAfter);
+    else
+      EXPECT_EQ(r.count("WZK_VERSION_AFTER"), 0u) << r["WZK_VERSION_AFTER"];
   }
 }
 
