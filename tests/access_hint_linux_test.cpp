@@ -180,7 +180,11 @@ TEST(AccessHintWindow, SitsUnderTheStandInNotice) {
     EXPECT_GE(heightWithBoth, advice->geometry().bottom()) << "both shown whole";
     hidraw.nodes.Refuse({});
   });
-  script.Then("opened: advice gone", [&] { return !line("notice")->isVisible(); });
+  // The advice goes once the node opens, what to do once the controller is
+  // identified after it: wait for both.
+  script.Then("opened: advice and what to do gone", [&] {
+    return !line("notice")->isVisible() && line("fixed-notice")->text() == QString::fromUtf8(STANDIN_NOTICE);
+  });
   script.Do("the notice stays", [&] {
     EXPECT_TRUE(line("fixed-notice")->isVisible());
     EXPECT_EQ(line("fixed-notice")->text(), STANDIN_NOTICE) << "what to do went with the controller found";

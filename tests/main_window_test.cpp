@@ -137,12 +137,15 @@ TEST_F(AppTest, TheLineUnderTheControlsSaysWhatToDoAndWhatTheDeviceFieldMeans) {
   }
   auto other = std::make_shared<SimOtherFirmware>();
   bus.Plug(other);
-  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD) == "Unknown Device !"; }));
-  EXPECT_EQ(Main().notice, notice + "\n" + NOT_THE_LOADER);
+  // The Device field changes before the line under the controls: wait for both.
+  ASSERT_TRUE(WaitMain([&](const WindowSnapshot& s) {
+    return s.texts.at(ID_DEVICE_FIELD) == "Unknown Device !" && s.notice == notice + "\n" + NOT_THE_LOADER;
+  }));
   EXPECT_FALSE(Main().enabled.at(ID_UPDATE_BUTTON));
   bus.Unplug(*other);
-  ASSERT_TRUE(WaitMain([](const WindowSnapshot& s) { return s.texts.at(ID_DEVICE_FIELD).empty(); }));
-  EXPECT_EQ(Main().notice, notice + "\n" + PLUG_IN);
+  ASSERT_TRUE(WaitMain([&](const WindowSnapshot& s) {
+    return s.texts.at(ID_DEVICE_FIELD).empty() && s.notice == notice + "\n" + PLUG_IN;
+  }));
 }
 
 TEST_F(AppTest, UnpluggingClearsTheWindowInOrder) {
