@@ -26,6 +26,7 @@ std::vector<std::string> LongForm(const FlashOptions& o) {
     if (set) args.emplace_back(name);
   };
   flag(o.force, "--force");
+  flag(o.skipCurrent, "--skip-current");
   if (o.wait) {
     if (o.waitSeconds) {
       char text[64];
