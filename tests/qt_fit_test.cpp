@@ -9,8 +9,12 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -21,6 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +37,17 @@
 #include "ui/qt/dialog_font.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/qt_dialog_template.h"
+#include "ui/qt/qt_dialog_window.h"
+#include "ui/qt/qt_platform.h"
+#include "ui/update_firmware_app.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_loader.h"
+#include "support/qt_script.h"
+#include "support/shown_texts.h"
+#include "support/window_test_timings.h"
+#ifdef WZK_WITH_ACCESS_HINT
+#include "app/access_hint_linux.h"
+#endif
 
 namespace {
 
@@ -205,6 +223,239 @@ TEST_F(QtFit, ATranslationMadeTooLongIsCaught) {
     ASSERT_EQ(cut.size(), 1u) << english;
     EXPECT_EQ(cut[0].rfind("\"" + translation + "\"", 0), 0u) << cut[0];
   }
+}
+
+
+// The lines under the controls as the Qt layer lays them out: each text given
+// to the real window, its label's place read back, and the text wrapped there
+// in the label's font as the label wraps it. One line per text that would be
+// cut: wrapped to more height than the label has, or with a word wider than it.
+std::vector<std::string> CutUnderTheControls(const std::vector<std::string>& texts) {
+  std::vector<std::string> cut;
+  wzk::ui::qt::QtDialogWindow window(wzk::ui::MainDialogTemplate(), nullptr);
+  for (const std::string& text : texts) {
+    // The fixed notice, and the advice under it, each with the other shown too.
+    window.SetFixedNotice(text);
+    window.SetNotice(text);
+    for (const char* name : {"fixed-notice", "notice"}) {
+      const auto* label = window.Widget()->findChild<QLabel*>(QString::fromLatin1(name));
+      if (!label || label->isHidden()) {
+        cut.push_back(std::string("no ") + name + " line for \"" + text + "\"");
+        continue;
+      }
+      const QRect need = QFontMetrics(label->font())
+                             .boundingRect(QRect(0, 0, label->width(), 100000),
+                                           Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label->text());
+      if (need.width() > label->width() || need.height() > label->height())
+        cut.push_back("\"" + text + "\" needs " + std::to_string(need.width()) + "x" + std::to_string(need.height()) +
+                      " px, has " + std::to_string(label->width()) + "x" + std::to_string(label->height()));
+    }
+  }
+  return cut;
+}
+
+TEST_F(QtFit, TheLinesUnderTheControlsFitInEveryLanguage) {
+  for (const std::string& name : BuiltCatalogs()) {
+    UseLanguage(name);
+    ASSERT_EQ(wzk::ChosenLanguage(), name);
+    for (const std::string& line : CutUnderTheControls(wzk::testing::LinesUnderTheControls(true))) {
+      if (name == "en@pseudo")
+        std::printf("a third longer does not fit: %s\n", line.c_str());
+      else
+        ADD_FAILURE() << name << ": " << line;
+    }
+  }
+  UseLanguage("");
+  for (const std::string& line : CutUnderTheControls(wzk::testing::LinesUnderTheControls(true)))
+    ADD_FAILURE() << line;
+}
+
+// A line with a word longer than the window is wide is cut however the window grows.
+TEST_F(QtFit, ALineMadeTooLongIsCaught) {
+  UseLanguage("");
+  const std::string word = "Firmwareaktualisierungsvorgangsunterbrechungswiederherstellungsanleitungsseite";
+  const std::vector<std::string> cut = CutUnderTheControls({"Siehe " + word + " bitte.", "Kurz genug."});
+  ASSERT_EQ(cut.size(), 2u) << "both lines that show it";
+  for (const std::string& line : cut) EXPECT_EQ(line.rfind("\"Siehe " + word, 0), 0u) << line;
+}
+
+// Every outcome's message box and line in the pseudo-locale: through the catalogs.
+TEST_F(QtFit, ThePseudoLocaleReachesEveryOutcome) {
+  UseLanguage("en@pseudo");
+  ASSERT_EQ(wzk::ChosenLanguage(), "en@pseudo");
+  for (const wzk::UpdateOutcome& outcome : wzk::testing::EveryOutcome()) {
+    const char* step = wzk::StepName(outcome.step);
+    for (const std::string& shown : {wzk::LocalOutcomeText(outcome), std::string(wzk::LocalOutcomeCaption(outcome)),
+                                     wzk::LocalRecoveryText(outcome)})
+      for (const std::string& line : wzk::testing::EscapedLines(shown))
+        ADD_FAILURE() << step << ": \"" << line << "\" escapes the catalogs";
+  }
+}
+
+// The Qt windows run in the pseudo-locale through what an owner sees: the
+// window with the notice, nothing found, other firmware, the advice of the
+// Linux window, a refused newer firmware, a failed run and its line, a
+// verified run, the context menu and the About box. Every text any of their
+// windows shows on the way came through a catalog.
+class QtPseudoRun : public QtFit {
+ protected:
+  using Texts = std::set<std::string>;
+  // Every text the application's windows show now: captions, the controls'
+  // texts, a message box's and its button's, an open menu's items.
+  static Texts Shown() {
+    Texts texts;
+    auto add = [&](const QString& text) {
+      if (!text.isEmpty()) texts.insert(text.toStdString());
+    };
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      add(top->windowTitle());
+      if (auto* menu = qobject_cast<QMenu*>(top))
+        for (const QAction* action : menu->actions()) add(action->text());
+      for (QWidget* child : top->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(top)) continue;
+        if (auto* label = qobject_cast<QLabel*>(child)) add(label->text());
+        if (auto* edit = qobject_cast<QLineEdit*>(child)) add(edit->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(child)) add(button->text());
+        if (auto* box = qobject_cast<QGroupBox*>(child)) add(box->title());
+      }
+    }
+    return texts;
+  }
+  // A step's look: what shows now, kept for the checks at the end.
+  void Look(wzk::ui::testing::QtScript& script, const std::string& what, std::function<bool()> until) {
+    script.Then(what, [this, what, until] {
+      if (!until()) return false;
+      for (const std::string& text : Shown()) seen[text] = what;
+      return true;
+    }, std::chrono::seconds(10));
+  }
+  static QWidget* Main() { return wzk::ui::testing::TopLevel(QString::fromUtf8(wzk::Tr(wzk::ui::MainDialogTemplate().caption))); }
+  static QString Device() {
+    auto* field = Main() ? Main()->findChild<QLineEdit*>(QStringLiteral("control-%1").arg(wzk::ui::ID_DEVICE_FIELD)) : nullptr;
+    return field ? field->text() : QString();
+  }
+  static bool Updatable() {
+    auto* button = Main() ? Main()->findChild<QPushButton*>(QStringLiteral("control-%1").arg(wzk::ui::ID_UPDATE_BUTTON)) : nullptr;
+    return button && button->isEnabled();
+  }
+  static QString Lines() {
+    auto* fixed = Main() ? Main()->findChild<QLabel*>(QStringLiteral("fixed-notice")) : nullptr;
+    return fixed && fixed->isVisible() ? fixed->text() : QString();
+  }
+  static bool Advice() {
+    auto* notice = Main() ? Main()->findChild<QLabel*>(QStringLiteral("notice")) : nullptr;
+    return notice && notice->isVisible();
+  }
+  std::map<std::string, std::string> seen;  // every text shown, and at which step
+};
+
+TEST_F(QtPseudoRun, NoTextAnyWindowShowsEscapesTheCatalogs) {
+  using namespace std::chrono_literals;
+  using wzk::Tr;
+  UseLanguage("en@pseudo");
+  ASSERT_EQ(wzk::ChosenLanguage(), "en@pseudo");
+  wzk::sim::SimBus bus;
+  wzk::testing::FastReads reads{bus};
+  wzk::ui::qt::QtDialogWindow* mainWindow = nullptr;
+  wzk::ui::qt::QtPlatform platform([&](wzk::ui::qt::QtDialogWindow& window) {
+    if (window.TemplateId() == wzk::ui::ID_MAIN_DIALOG) mainWindow = &window;
+  });
+  auto other = std::make_shared<wzk::sim::SimOtherFirmware>();
+  auto newer = std::make_shared<wzk::sim::SimLoader>(0x0300);
+  auto failing = std::make_shared<wzk::sim::SimLoader>(0x0221);
+  auto older = std::make_shared<wzk::sim::SimLoader>(0x0221);
+  auto messageBox = [] { return wzk::ui::testing::ShownMessageBox() != nullptr; };
+  auto answer = [](wzk::ui::testing::QtScript& script) {
+    script.Do("OK", [] { wzk::ui::testing::ShownMessageBox()->button(QMessageBox::Ok)->click(); });
+    script.Then("the box gone", [] { return !wzk::ui::testing::ShownMessageBox(); });
+  };
+  const auto unplug = [&bus](const std::shared_ptr<wzk::sim::SimDevice>& device) { bus.Unplug(*device); };
+
+  wzk::ui::testing::QtScript script;
+  // Each step waits for the window's state, not for a text: a text that
+  // escaped the catalogs is then seen and said rather than waited for.
+  Look(script, "opened", [] { return Main() && Lines().count(QLatin1Char('\n')) == 1; });
+  script.Do("plug other firmware", [&] { bus.Plug(other); });
+  Look(script, "other firmware", [] { return !Device().isEmpty(); });
+  script.Do("unplug it", [&] { unplug(other); });
+  script.Then("gone", [] { return Device().isEmpty(); });
+#ifdef WZK_WITH_ACCESS_HINT
+  script.Do("the controller's node refused", [&] {
+    mainWindow->SetNotice(wzk::AccessHint({.number = 1, .found = false, .refused = {"/dev/hidraw3"}}, ""));
+  });
+  Look(script, "the advice", [] { return Advice(); });
+  script.Do("the advice gone", [&] { mainWindow->SetNotice(""); });
+#endif
+  script.Do("plug newer firmware", [&] { bus.Plug(newer); });
+  script.Then("identified", [] { return Updatable(); });
+  script.Do("Update", [&] { wzk::ui::testing::Later([&] { mainWindow->ClickButton(wzk::ui::ID_UPDATE_BUTTON); }); });
+  Look(script, "refused", messageBox);
+  answer(script);
+  Look(script, "nothing written", [] { return Lines().count(QLatin1Char('\n')) == 1; });
+  script.Do("a controller whose writes fail", [&] {
+    unplug(newer);
+    bus.Plug(failing);
+  });
+  script.Then("identified", [] { return Updatable() && Device() == "wzk6804"; });
+  script.Do("Update", [&] {
+    failing->SetFaults({.failWrites = {30, 31, 32, 33, 34, 35}});
+    wzk::ui::testing::Later([&] { mainWindow->ClickButton(wzk::ui::ID_UPDATE_BUTTON); });
+  });
+  Look(script, "failed", messageBox);
+  answer(script);
+  // The stand-in's notice and, under it, the line on what the run left.
+  Look(script, "what the failed run left", [] { return Lines().count(QLatin1Char('\n')) == 1; });
+  script.Do("the controller again", [&] {
+    unplug(failing);
+    bus.Plug(older);
+  });
+  script.Then("identified", [] { return Updatable(); });
+  script.Do("Update", [&] { wzk::ui::testing::Later([&] { mainWindow->ClickButton(wzk::ui::ID_UPDATE_BUTTON); }); });
+  Look(script, "verified", messageBox);
+  answer(script);
+  script.Do("the context menu", [] {
+    wzk::ui::testing::Later([] {
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), Main()->mapToGlobal(QPoint(10, 10)));
+      QApplication::sendEvent(Main(), &event);
+    });
+  });
+  Look(script, "the context menu", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
+  script.Do("choose About", [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    menu->setActiveAction(menu->actions().front());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(menu, &enter);
+  });
+  Look(script, "the About box", [] {
+    return wzk::ui::testing::TopLevel(QString::fromUtf8(Tr(wzk::ui::AboutDialogTemplate().caption))) != nullptr;
+  });
+  script.Do("close it", [] {
+    wzk::ui::testing::TopLevel(QString::fromUtf8(Tr(wzk::ui::AboutDialogTemplate().caption)))->close();
+  });
+  script.Then("the About box gone", [] {
+    return !wzk::ui::testing::TopLevel(QString::fromUtf8(Tr(wzk::ui::AboutDialogTemplate().caption)));
+  });
+  script.Do("close", [] { Main()->close(); });
+  script.EndsTheWindow(2s);
+  script.Run([&] {
+    wzk::ui::CUpdateFirmwareApp app(platform, reads, wzk::CarriedFirmware(), wzk::testing::FAST);
+    app.SetNotice(wzk::STANDIN_NOTICE);
+    EXPECT_FALSE(app.InitInstance());
+  });
+
+  for (const auto& [text, step] : seen)
+    for (const std::string& line : wzk::testing::EscapedLines(text))
+      ADD_FAILURE() << step << ": \"" << line << "\" escapes the catalogs";
+  // The run reached what it is there to look at.
+  const wzk::UpdateOutcome refused{.step = wzk::UpdateStep::VERSION_GUARD};
+  const std::vector<std::string> expected{Tr(wzk::ui::MainDialogTemplate().caption), Tr("Update"), Tr("Error"),
+                                          Tr("OK"), wzk::LocalOutcomeText(refused), Tr(wzk::ui::ResourceText(wzk::ui::ID_ABOUT_STRING)),
+                                          Tr(wzk::ui::AboutDialogTemplate().caption), Tr(wzk::UNKNOWN_DEVICE)};
+  for (const std::string& text : expected) EXPECT_TRUE(seen.count(text)) << "never shown: " << text;
+  int outcomes = 0;
+  for (const auto& [text, step] : seen) outcomes += text.find("0x0035C446") != std::string::npos;
+  EXPECT_EQ(outcomes, 1) << "the verified run's box";
 }
 
 }  // namespace

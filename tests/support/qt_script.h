@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "i18n/tr.h"
+
 namespace wzk::ui::testing {
 
 // The tests draw with Qt's plain built-in style. The default one (Fusion)
@@ -116,9 +118,9 @@ class QtScript {
     m_lastWindDown = Clock::now();
     if (QPointer<QMessageBox> box = ShownMessageBox()) {
       Later([box] { if (box) box->button(QMessageBox::Ok)->click(); });
-    } else if (QPointer<QWidget> about = TopLevel(QStringLiteral("About"))) {
+    } else if (QPointer<QWidget> about = TopLevel(QString::fromUtf8(Tr("About")))) {
       Later([about] { if (about) about->close(); });
-    } else if (QPointer<QWidget> main = TopLevel(QStringLiteral("wzk6804 firmware update"))) {
+    } else if (QPointer<QWidget> main = TopLevel(QString::fromUtf8(Tr("wzk6804 firmware update")))) {
       Later([main] { if (main) main->close(); });
     }
   }
