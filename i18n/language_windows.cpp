@@ -1,5 +1,7 @@
 // Windows: the user's UI languages, best first, as the system lists them
 // (Vista and later); on older systems the one UI language, by its ISO names.
+#include "i18n/language_windows.h"
+
 #include <windows.h>
 
 #include <string>
@@ -19,13 +21,18 @@ std::string Narrow(const wchar_t* name) {
   return narrow;
 }
 
-std::vector<std::string> UserLanguages() {
+}  // namespace
+
+KernelFunction LookUpInKernel(const char* name) {
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  // GetProcAddress gives every function as one type; going through void (*)() says so.
+  return kernel ? reinterpret_cast<KernelFunction>(GetProcAddress(kernel, name)) : nullptr;
+}
+
+std::vector<std::string> UserLanguages(KernelLookUp lookUp) {
   std::vector<std::string> preferred;
   // Looked up rather than imported, so that the program still starts where the system lacks it.
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  const auto list = kernel ? reinterpret_cast<PreferredLanguages>(reinterpret_cast<void (*)()>(
-                                 GetProcAddress(kernel, "GetUserPreferredUILanguages")))
-                           : nullptr;
+  const auto list = reinterpret_cast<PreferredLanguages>(lookUp("GetUserPreferredUILanguages"));
   ULONG count = 0, length = 0;
   if (list && list(MUI_LANGUAGE_NAME, &count, nullptr, &length) && length > 0) {
     std::wstring names(length, L'\0');
@@ -44,8 +51,6 @@ std::vector<std::string> UserLanguages() {
   }
   return preferred;
 }
-
-}  // namespace
 
 void ChooseLanguage() { UseCatalog(MatchLanguage(UserLanguages(), CatalogNames())); }
 
