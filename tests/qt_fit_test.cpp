@@ -299,6 +299,18 @@ TEST_F(QtFit, ThePseudoLocaleReachesEveryOutcome) {
 // windows shows on the way came through a catalog.
 class QtPseudoRun : public QtFit {
  protected:
+  // The windows are shown and painted here: in the plain style, as the window
+  // tests draw them (support/qt_script.h says why), and the measuring tests'
+  // style back afterwards.
+  void SetUp() override {
+    m_style = QApplication::style()->name();
+    wzk::ui::testing::UsePlainStyle();
+  }
+  void TearDown() override {
+    QApplication::setStyle(m_style);
+    QtFit::TearDown();
+  }
+  QString m_style;
   using Texts = std::set<std::string>;
   // Every text the application's windows show now: captions, the controls'
   // texts, a message box's and its button's, an open menu's items.
