@@ -242,6 +242,7 @@ function throughEveryState() {
     const read = [], wrapped = [];
     let visits = 0;
     const visit = async (file, { fake = true, on = server, init = [], contextOptions = {}, act = async () => {} } = {}) => {
+      const visit = ++visits;
       const context = await browser.newContext(contextOptions);
       await context.addInitScript((lang) => Object.defineProperty(Navigator.prototype, 'languages', { get: () => [lang] }), PSEUDO);
       await context.addInitScript(noteTexts);
@@ -249,7 +250,7 @@ function throughEveryState() {
       const page = await openPage(file, { fake, on, context, ready: false });
       await act(page);
       const texts = await readTexts(page);
-      read.push(...texts.read.map(([text, where]) => ({ text, where: `${file} (${visits++}): ${where}` })));
+      read.push(...texts.read.map(([text, where]) => ({ text, where: `${file} (visit ${visit}): ${where}` })));
       wrapped.push(...texts.wrapped);
       assert.deepEqual(page.errors, [], file);
       await context.close();
@@ -351,8 +352,10 @@ function readMo(name) {
 async function cutWrapped(page, wrapped, name) {
   return page.evaluate(([samples, pseudoCatalog, catalog]) => {
     const DIRECTIVE = /%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z)?[diouxXsc]/g;
-    const messages = Object.entries(pseudoCatalog).map(([id, text]) => ({ id, pattern: new RegExp(
-      '^' + text.split(DIRECTIVE).map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(/%%/g, '%')).join('(.*?)') + '$', 's') }));
+    // The longest first: "[%d öƒ %d]" would match any text with an "öƒ" in it.
+    const messages = Object.entries(pseudoCatalog).map(([id, text]) => ({ id, literal: text.replace(DIRECTIVE, '').length,
+      pattern: new RegExp('^' + text.split(DIRECTIVE).map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(/%%/g, '%'))
+        .join('(.*?)') + '$', 's') })).sort((a, b) => b.literal - a.literal);
     const translated = (text) => text.replace(/\[[^[\]]*\]/g, (part) => {
       const m = messages.find((x) => x.pattern.test(part));
       if (!m) throw new Error(`no message shows as ${part}`);
