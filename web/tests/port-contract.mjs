@@ -24,10 +24,12 @@ try {
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(`${server.url}port-contract.html?program=${program}`);
+    // The count of failed cases, or what stopped the program before it said.
     let failed;
     try {
-      await page.waitForFunction(() => window.contractFailed !== undefined, null, { timeout: 120000 });
-      failed = await page.evaluate(() => window.contractFailed);
+      await page.waitForFunction(() => window.contractFailed !== undefined || window.contractStopped !== undefined,
+                                 null, { timeout: 120000 });
+      failed = await page.evaluate(() => window.contractFailed ?? window.contractStopped);
     } catch (e) {
       failed = `no result: ${e.message.split('\n')[0]}`;
     }
