@@ -368,6 +368,15 @@ async function cutWrapped(page, wrapped, name) {
         cut.push(`${box}: ${JSON.stringify(text)} takes ${e.scrollWidth}x${e.scrollHeight} px, the box gives ${e.clientWidth}x${e.clientHeight}`);
     };
     const dialog = document.querySelector('dialog.wzk-message[open]');
+    // Its button has the fixed size of the desktop's: its text within it.
+    const ok = dialog.querySelector('button'), range = document.createRange();
+    range.selectNodeContents(ok);
+    const okText = range.getBoundingClientRect(), okBox = ok.getBoundingClientRect(), okStyle = getComputedStyle(ok);
+    const okRoom = [okBox.width - parseFloat(okStyle.borderLeftWidth) - parseFloat(okStyle.borderRightWidth),
+                    okBox.height - parseFloat(okStyle.borderTopWidth) - parseFloat(okStyle.borderBottomWidth)];
+    if (okText.width > okRoom[0] + 0.5 || okText.height > okRoom[1] + 0.5)
+      cut.push(`the message box's button: "${ok.textContent}" needs ${okText.width.toFixed(1)}x${okText.height.toFixed(1)} px, ` +
+               `has ${okRoom[0].toFixed(1)}x${okRoom[1].toFixed(1)}`);
     for (const { box, text } of samples) {
       const shown = translated(text);
       if (box === 'message') {
