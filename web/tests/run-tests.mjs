@@ -217,7 +217,7 @@ const readTexts = (page) => page.evaluate(() => ({ read: [...window.__read], wra
 const OWN_TERMS = /wzk6804|\bV[0-9A-F]+\.[0-9A-F]+(?:\.\d+)?\b|\b0x[0-9A-F]+\b/g;
 const outsideCatalogs = (text) => /\p{L}/u.test(text.replace(/\[[^[\]]*\]/g, '').replace(OWN_TERMS, ''));
 
-// Makes the first report of the `nth` run of command `code` fail to reach the device.
+// Makes the `nth` report of command `code` from now on (the last device plugged in) fail to reach the device.
 const failCommand = (page, code, nth = 1) => page.evaluate(([c, n]) => {
   const d = window.__fakeHid.state.offered.at(-1), send = d.sendReport.bind(d);
   let seen = 0;
