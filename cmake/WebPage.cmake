@@ -22,11 +22,14 @@ set(WZK_PAGE_POLICY "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; w
 # on a worker included); each is a worker made and loaded before main() runs,
 # so no more than that. A thread started later gets a worker of its own then.
 function(wzk_add_page target)
-  cmake_parse_arguments(ARG "SIMULATED_ONLY;MAIN_THREAD" "OUTPUT;KIND;TITLE;INTRO;NOTICE;THREADS;FIRMWARE" "SOURCES;LIBS" ${ARGN})
+  # PARSE_ARGV keeps a text's semicolons in the text (from ${ARGN} each would
+  # split it into list items, and the page would show the text up to the first).
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "SIMULATED_ONLY;MAIN_THREAD" "OUTPUT;KIND;TITLE;INTRO;NOTICE;THREADS;FIRMWARE"
+                        "SOURCES;LIBS")
   set(WZK_PAGE_KIND ${ARG_KIND})
-  set(WZK_PAGE_TITLE ${ARG_TITLE})
-  set(WZK_PAGE_INTRO ${ARG_INTRO})
-  set(WZK_PAGE_NOTICE ${ARG_NOTICE})
+  set(WZK_PAGE_TITLE "${ARG_TITLE}")
+  set(WZK_PAGE_INTRO "${ARG_INTRO}")
+  set(WZK_PAGE_NOTICE "${ARG_NOTICE}")
   # SIMULATED_ONLY: the page's HID bus lists no real device, only the stand-in
   # devices a test puts in place of the browser's.
   if(ARG_SIMULATED_ONLY)

@@ -37,9 +37,18 @@ xgettext "${common[@]}" -o "$tmp/metainfo.pot" resources/linux/io.github.wzk6804
   grep -n -E '^\s*(TITLE|INTRO) "|set\(_wzk_notice "[^"]' app/CMakeLists.txt |
     sed -E 's/^([0-9]+):.*(TITLE|INTRO|_wzk_notice) "([^"]*)".*$/#: app\/CMakeLists.txt:\1\nmsgid "\3"\nmsgstr ""\n/'
 } > "$tmp/pages.pot"
+# One header for all the parts, so that msgcat has no conflict to mark in it:
+# it then keeps every part's references to a text (with --use-first it would
+# keep only the first part's, and the page's catalogs, chosen by reference,
+# would miss a text the page shares with the programs).
+sed -n '1,/^$/p' "$tmp/cpp.pot" | sed -e '/^"POT-Creation-Date:/d' -e 's/charset=CHARSET/charset=UTF-8/' > "$tmp/header"
 parts=()
-for part in cpp js pages desktop metainfo; do [ -s "$tmp/$part.pot" ] && parts+=("$tmp/$part.pot"); done
-msgcat --use-first --no-wrap --sort-output --add-location=file -o "$tmp/all.pot" "${parts[@]}"
+for part in cpp js pages desktop metainfo; do
+  [ -s "$tmp/$part.pot" ] || continue
+  { cat "$tmp/header"; sed '1,/^$/d' "$tmp/$part.pot"; } > "$tmp/$part.body.pot"
+  parts+=("$tmp/$part.body.pot")
+done
+msgcat --no-wrap --sort-output --add-location=file -o "$tmp/all.pot" "${parts[@]}"
 # No creation date: the template changes only when a text does.
 sed -e '/^"POT-Creation-Date:/d' -e 's/^"Content-Type: text\/plain; charset=CHARSET\\n"/"Content-Type: text\/plain; charset=UTF-8\\n"/' \
   "$tmp/all.pot" > "$pot"

@@ -276,7 +276,9 @@ mergeInto(LibraryManager.library, {
       var range = Math.max(high - low, 1), value = Math.min(Math.max(pos - low, 0), range);
       bar.setAttribute('aria-valuemax', String(range));
       bar.setAttribute('aria-valuenow', String(value));
-      bar.setAttribute('aria-valuetext', (pos - low) + ' of ' + (high - low));
+      // TRANSLATORS: the progress bar's position as a screen reader says it: steps done, of all steps.
+      var of = typeof wzkTr === 'function' ? wzkTr('%d of %d') : '%d of %d';
+      bar.setAttribute('aria-valuetext', of.replace('%d', String(pos - low)).replace('%d', String(high - low)));
       WZK_UI.setFill(bar, value / range);
     });
   },

@@ -121,14 +121,16 @@
       r.set([0xA5, code, 0x5A, code ^ 0xFF]);
       fill(r);
       // Delivered as the browser does: later, as an event of 64 bytes.
-      this.later(() => {
-        if (!this.connected || !this.opened) return;
-        const event = new Event('inputreport');
-        event.device = this;
-        event.reportId = 0;
-        event.data = new DataView(r.buffer);
-        this.dispatchEvent(event);
-      }, this.delay);
+      this.later(() => this.deliver(0, r), this.delay);
+    }
+    // An input report to the page, now, as the browser's inputreport event.
+    deliver(reportId, bytes) {
+      if (!this.connected || !this.opened) return;
+      const event = new Event('inputreport');
+      event.device = this;
+      event.reportId = reportId;
+      event.data = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      this.dispatchEvent(event);
     }
     receive(r) {
       if (this.receiving && this.received.length < BLOCK && !isCommand(r)) {
@@ -222,6 +224,12 @@
       fire('disconnect', device);
     },
     first() { return state.offered[0]; },
+    // The device sends `bytes` (of any length) as report `reportId`: the page
+    // has it as a task of its own, as from the browser's process; `then` runs
+    // once the page's listeners have had it.
+    input(device, reportId, bytes, then = () => {}) {
+      later(() => { device.deliver(reportId, bytes); then(); }, 0);
+    },
   };
   Object.defineProperty(Navigator.prototype, 'hid', { get: () => hid, configurable: true });
 })();

@@ -7,7 +7,7 @@
 //   node run-tests.mjs [site folder]     (default: build/web-test/site)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { ID, control, launch, root, serve, siteFromArgs } from './support.mjs';
@@ -143,7 +143,7 @@ test('demo: empty at first, then the simulated controller at V2.21, and a comple
 // its About box within its control as chromium lays it out (a button's, a
 // label's and a legend's text inside the element's content box, the Device
 // field's longest text inside the field), with the catalogs the site
-// carries, and under the pseudo-locale no page text left in English.
+// carries.
 async function cutTexts(page) {
   return page.evaluate(() => {
     const cut = [];
@@ -174,40 +174,260 @@ async function cutTexts(page) {
   });
 }
 
-test('every text of the window and the About box fits its control in every language; the pseudo-locale reaches every page text', async () => {
+// Everything a person reads on the page, noted each time the page changes:
+// the text of every shown element, the names and values an assistive
+// technology reads from attributes, the fields' values and the page's title;
+// and, for the boxes whose texts wrap (the notice and access lines, the
+// refusals, the introduction, the message boxes), each text they showed.
+function noteTexts() {
+  window.__read = new Map();  // text -> where it was read
+  window.__wrapped = new Map();  // "box\u0000text" -> {box, text}
+  const note = (text, where) => { if (text && text.trim() && !window.__read.has(text)) window.__read.set(text, where); };
+  const look = () => {
+    if (!document.body) return;
+    note(document.title, 'the title');
+    const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+      const e = n.parentElement;
+      if (!e.closest('template, script, style') && e.checkVisibility()) note(n.data, `<${e.tagName.toLowerCase()} ${e.id || e.className}>`);
+    }
+    for (const e of document.querySelectorAll('[aria-label], [aria-valuetext], [title], [alt], [placeholder]')) {
+      if (!e.checkVisibility()) continue;
+      for (const a of ['aria-label', 'aria-valuetext', 'title', 'alt', 'placeholder'])
+        note(e.getAttribute(a), `${a} of <${e.tagName.toLowerCase()} ${e.id || e.className}>`);
+    }
+    for (const e of document.querySelectorAll('input')) if (e.checkVisibility()) note(e.value, `the value of ${e.id}`);
+    for (const [box, selector] of [['notice', '#wzk-notice'], ['access', '#wzk-access'], ['refusal', '#wzk-unsupported'],
+                                   ['intro', '.wzk-intro'], ['message', 'dialog.wzk-message[open] p']]) {
+      const e = document.querySelector(selector);
+      if (e && e.checkVisibility() && e.textContent.trim()) window.__wrapped.set(`${box}\u0000${e.textContent}`, { box, text: e.textContent });
+    }
+  };
+  // From when page.js has put the page's own texts into the owner's language.
+  document.addEventListener('DOMContentLoaded', () => {
+    look();
+    new MutationObserver(look).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+  });
+}
+const readTexts = (page) => page.evaluate(() => ({ read: [...window.__read], wrapped: [...window.__wrapped.values()] }));
+
+// A text that came through the pseudo-locale is in brackets; what is left
+// outside them may be the controller's own terms (its name, version strings,
+// hexadecimal numbers), figures and punctuation, never a word.
+const OWN_TERMS = /wzk6804|\bV[0-9A-F]+\.[0-9A-F]+(?:\.\d+)?\b|\b0x[0-9A-F]+\b/g;
+const outsideCatalogs = (text) => /\p{L}/u.test(text.replace(/\[[^[\]]*\]/g, '').replace(OWN_TERMS, ''));
+
+// Makes the `nth` report of command `code` from now on (the last device plugged in) fail to reach the device.
+const failCommand = (page, code, nth = 1) => page.evaluate(([c, n]) => {
+  const d = window.__fakeHid.state.offered.at(-1), send = d.sendReport.bind(d);
+  let seen = 0;
+  d.sendReport = (id, data) => {
+    const b = new Uint8Array(data.buffer ? data.buffer.slice(data.byteOffset, data.byteOffset + data.byteLength) : data);
+    if (b[0] === 0xA5 && b[1] === c && ++seen === n)
+      return Promise.reject(new DOMException('Failed to write the report.', 'NotAllowedError'));
+    return send(id, data);
+  };
+}, [code, nth]);
+
+// The pages under the pseudo-locale, driven through every state that shows a
+// text: the test page's notice and lines with nothing found, with another
+// firmware, with a controller the browser may not open (on Linux and
+// elsewhere), every outcome of a run and what it leaves on the line; the
+// demo page; the About box; and each refusal of a browser that cannot run
+// the page. Resolves to what was read and to the wrapped boxes' texts.
+let pseudoRun = null;
+const PSEUDO = 'en@pseudo';
+function throughEveryState() {
+  pseudoRun = pseudoRun || (async () => {
+    const read = [], wrapped = [];
+    let visits = 0;
+    const visit = async (file, { fake = true, on = server, init = [], contextOptions = {}, act = async () => {} } = {}) => {
+      const visit = ++visits;
+      const context = await browser.newContext(contextOptions);
+      await context.addInitScript((lang) => Object.defineProperty(Navigator.prototype, 'languages', { get: () => [lang] }), PSEUDO);
+      await context.addInitScript(noteTexts);
+      for (const script of init) await context.addInitScript(script);
+      const page = await openPage(file, { fake, on, context, ready: false });
+      await act(page);
+      const texts = await readTexts(page);
+      read.push(...texts.read.map(([text, where]) => ({ text, where: `${file} (visit ${visit}): ${where}` })));
+      wrapped.push(...texts.wrapped);
+      assert.deepEqual(page.errors, [], file);
+      await context.close();
+    };
+    const shown = (page) => page.waitForSelector('body[data-window-shown="yes"]', { timeout: 15000 });
+    const refused = (page) => page.waitForSelector('#wzk-unsupported:not([hidden])', { timeout: 15000 });
+    const run = async (page, device, fail) => {
+      await page.evaluate((d) => window.__fakeHid.plug(d), device);
+      await waitValue(page, ID.DEVICE, 'wzk6804');
+      await page.waitForFunction((sel) => !document.querySelector(sel).disabled, control(ID.UPDATE));
+      if (fail) await failCommand(page, ...fail);
+      await page.click(control(ID.UPDATE));
+      await messageBox(page);
+      await dismiss(page);
+      await page.evaluate(() => window.__fakeHid.unplug(window.__fakeHid.state.offered.at(-1)));
+      await waitValue(page, ID.DEVICE, '');
+    };
+    await visit('index.html', { act: async (page) => {
+      await shown(page);
+      await page.keyboard.press('F1');
+      await page.click('dialog.wzk-window[open] button');
+      await page.waitForSelector('dialog.wzk-window', { state: 'detached' });
+      const other = await page.evaluateHandle(() => window.__fakeHid.plug({ marker: 0x0015 }));
+      await page.waitForFunction((sel) => document.querySelector(sel).value !== '', control(ID.DEVICE));
+      await page.evaluate((d) => window.__fakeHid.unplug(d), other);
+      await waitValue(page, ID.DEVICE, '');
+      await page.evaluate(() => window.__fakeHid.plug({ openFails: true }, false));
+      await page.click('#wzk-connect');
+      await page.waitForSelector('#wzk-access:not([hidden])', { timeout: 5000 });
+      await page.evaluate(() => window.__fakeHid.unplug(window.__fakeHid.first()));
+      // Every outcome: success, a failure at each step, the refused newer firmware.
+      for (const [device, fail] of [[{}], [{ failDataOf: 30 }], [{ version: 0x0230 }], [{ loseFinalVersion: true }],
+                                    [{}, [0xE1]], [{}, [0xE3]], [{}, [0xE4]], [{}, [0xE5]], [{}, [0xE1, 2]]])
+        await run(page, device, fail);
+    } });
+    // The advice for a browser elsewhere than on Linux.
+    await visit('index.html', {
+      init: [() => Object.defineProperty(Navigator.prototype, 'userAgentData', { get: () => ({ platform: 'Windows' }) })],
+      act: async (page) => {
+        await shown(page);
+        await page.evaluate(() => window.__fakeHid.plug({ openFails: true }));
+        await page.waitForSelector('#wzk-access:not([hidden])', { timeout: 5000 });
+      } });
+    await visit('demo.html', { fake: false, act: async (page) => { await shown(page); await waitValue(page, ID.DEVICE, 'wzk6804'); } });
+    // The refusals: no WebHID, no secure page, too old a browser, no service
+    // workers on a plain host, and a first visit whose files could not be kept.
+    await visit('index.html', { fake: false, init: [() => { delete Navigator.prototype.hid; }], act: refused });
+    await visit('index.html', { init: [() => Object.defineProperty(window, 'isSecureContext', { get: () => false })], act: refused });
+    await visit('index.html', { init: [() => { delete WebAssembly.Suspending; }], act: refused });
+    await visit('index.html', { on: plain, contextOptions: { serviceWorkers: 'block' }, act: refused });
+    // The worker checks each file it keeps against its digest: a host that
+    // serves another page.css fails its install.
+    const folder = mkdtempSync(path.join(os.tmpdir(), 'wzk-site-'));
+    let changed = null;
+    try {
+      cpSync(site, folder, { recursive: true });
+      appendFileSync(path.join(folder, 'page.css'), '\n');
+      changed = await serve(folder, { plain: true });
+      await visit('index.html', { on: changed, act: refused });
+    } finally {
+      if (changed) await changed.stop();
+      rmSync(folder, { recursive: true, force: true });
+    }
+    return { read, wrapped };
+  })();
+  return pseudoRun;
+}
+
+test('the pseudo-locale run: every text the pages show, in every state, comes from a catalog', async () => {
+  const { read, wrapped } = await throughEveryState();
+  const left = read.filter((r) => outsideCatalogs(r.text)).map((r) => `${r.where}: ${JSON.stringify(r.text)}`);
+  assert.deepEqual([...new Set(left)], [], 'texts that did not come from a catalog');
+  // What the run went through, as the boxes showed it.
+  const boxes = new Set(wrapped.map((w) => w.box));
+  assert.deepEqual([...boxes].sort(), ['access', 'intro', 'message', 'notice', 'refusal']);
+  assert.ok(wrapped.filter((w) => w.box === 'message').length >= 9, `${wrapped.filter((w) => w.box === 'message').length} message texts`);
+  assert.ok(wrapped.filter((w) => w.box === 'refusal').length >= 5, `${wrapped.filter((w) => w.box === 'refusal').length} refusals`);
+});
+
+// The wrapped boxes' texts of the pseudo-locale run, each in the language of
+// the page's catalog, put into its box on the page as the program puts it
+// there (a message box the program opened), and measured there: a box whose
+// content is wider or taller than the box cuts its text. Each bracketed
+// part is the catalog's text of the message whose pseudo-locale text it is,
+// with the figures it showed.
+// A compiled catalog of the build's (the program's own tables are made of
+// these): each msgid's text, plural forms by their first.
+function readMo(name) {
+  const mo = readFileSync(path.join(siteFromArgs(), '../share/locale', name, 'LC_MESSAGES/wzk6804-update.mo'));
+  assert.equal(mo.readUInt32LE(0), 0x950412de, `${name}: a little-endian .mo file`);
+  const count = mo.readUInt32LE(8), ids = mo.readUInt32LE(12), strs = mo.readUInt32LE(16);
+  const at = (table, i) => mo.subarray(mo.readUInt32LE(table + 8 * i + 4), mo.readUInt32LE(table + 8 * i + 4) + mo.readUInt32LE(table + 8 * i))
+    .toString('utf8').split('\0')[0];
+  const catalog = {};
+  for (let i = 0; i < count; i++) if (at(ids, i)) catalog[at(ids, i)] = at(strs, i);
+  return catalog;
+}
+
+async function cutWrapped(page, wrapped, name) {
+  return page.evaluate(([samples, pseudoCatalog, catalog]) => {
+    const DIRECTIVE = /%(?:\d+\$)?[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z)?[diouxXsc]/g;
+    // The longest first: "[%d öƒ %d]" would match any text with an "öƒ" in it.
+    const messages = Object.entries(pseudoCatalog).map(([id, text]) => ({ id, literal: text.replace(DIRECTIVE, '').length,
+      pattern: new RegExp('^' + text.split(DIRECTIVE).map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace(/%%/g, '%'))
+        .join('(.*?)') + '$', 's') })).sort((a, b) => b.literal - a.literal);
+    const translated = (text) => text.replace(/\[[^[\]]*\]/g, (part) => {
+      const m = messages.find((x) => x.pattern.test(part));
+      if (!m) throw new Error(`no message shows as ${part}`);
+      const values = part.match(m.pattern).slice(1);
+      return (catalog[m.id] || m.id).replace(DIRECTIVE, () => values.shift()).replace(/%%/g, '%');
+    });
+    const cut = [];
+    const measure = (box, e, text) => {
+      if (e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight)
+        cut.push(`${box}: ${JSON.stringify(text)} takes ${e.scrollWidth}x${e.scrollHeight} px, the box gives ${e.clientWidth}x${e.clientHeight}`);
+    };
+    const dialog = document.querySelector('dialog.wzk-message[open]');
+    // Its button has the fixed size of the desktop's: its text within it.
+    const ok = dialog.querySelector('button'), range = document.createRange();
+    range.selectNodeContents(ok);
+    const okText = range.getBoundingClientRect(), okBox = ok.getBoundingClientRect(), okStyle = getComputedStyle(ok);
+    const okRoom = [okBox.width - parseFloat(okStyle.borderLeftWidth) - parseFloat(okStyle.borderRightWidth),
+                    okBox.height - parseFloat(okStyle.borderTopWidth) - parseFloat(okStyle.borderBottomWidth)];
+    if (okText.width > okRoom[0] + 0.5 || okText.height > okRoom[1] + 0.5)
+      cut.push(`the message box's button: "${ok.textContent}" needs ${okText.width.toFixed(1)}x${okText.height.toFixed(1)} px, ` +
+               `has ${okRoom[0].toFixed(1)}x${okRoom[1].toFixed(1)}`);
+    for (const { box, text } of samples) {
+      const shown = translated(text);
+      if (box === 'message') {
+        const p = dialog.querySelector('p'), was = p.textContent;
+        p.textContent = shown;
+        measure(box, dialog, shown);
+        measure(box, p, shown);
+        p.textContent = was;
+      } else {
+        const e = document.querySelector({ notice: '#wzk-notice', access: '#wzk-access', refusal: '#wzk-unsupported', intro: '.wzk-intro' }[box]);
+        const was = [e.textContent, e.hidden];
+        e.textContent = shown;
+        e.hidden = false;
+        measure(box, e, shown);
+        [e.textContent, e.hidden] = was;
+      }
+    }
+    return cut;
+  }, [wrapped, readMo(PSEUDO), readMo(name)]);
+}
+
+test('every text fits its control or box in every language: the window, the About box, the lines, the refusals and the message boxes', async () => {
   const catalogs = readFileSync(path.join(siteFromArgs(), 'catalogs.js'), 'utf8');
   const names = Object.keys(JSON.parse(catalogs.slice(catalogs.indexOf('{'), catalogs.lastIndexOf('}') + 1)));
   assert.ok(names.length >= 13, `the twelve catalogs and the pseudo-locale: ${names}`);
+  const { wrapped } = await throughEveryState();
   const cutIn = [];
   for (const name of names) {
     const context = await browser.newContext();
     // The browser's languages, as its settings would give them.
     await context.addInitScript((lang) => Object.defineProperty(Navigator.prototype, 'languages', { get: () => [lang] }),
                                 name.replace('_', '-'));
-    const page = await openPage('demo.html', { fake: false, context });
+    const page = await openPage('index.html', { context });
     await page.waitForSelector('body[data-window-shown="yes"]');
     assert.equal(await page.evaluate(() => document.documentElement.lang), name.replace('_', '-'));
-    const about = await page.$('#wzk-links a, #wzk-links button:not([hidden])');
     let cut = await cutTexts(page);
-    if (about) {
-      await page.keyboard.press('F1');
-      await page.waitForSelector('dialog.wzk-window[open]', { timeout: 5000 }).catch(() => {});
-      cut = cut.concat(await cutTexts(page));
-    }
-    if (name === 'en@pseudo') {
-      // Every text the page and its window show comes from a catalog.
-      const english = await page.evaluate(() => {
-        const left = [];
-        const texts = [document.title, ...[...document.querySelectorAll('.wzk-intro, .wzk-version, #wzk-links a, .wzk-about, .wzk-caption, .wzk-window legend, .wzk-window label, .wzk-window button')]
-          .map((e) => e.textContent)];
-        for (const t of texts) if (t.trim() && !t.trim().startsWith('[')) left.push(t);
-        return left;
-      });
-      assert.deepEqual(english, [], 'texts left in English');
+    await page.keyboard.press('F1');
+    await page.waitForSelector('dialog.wzk-window[open]', { timeout: 5000 });
+    cut = cut.concat(await cutTexts(page));
+    await page.click('dialog.wzk-window[open] button');
+    await page.waitForSelector('dialog.wzk-window', { state: 'detached' });
+    // A message box of the program's own, which the measurement fills with each text in turn.
+    await page.evaluate(() => window.__fakeHid.plug({ version: 0x0230 }));
+    await waitValue(page, ID.DEVICE, 'wzk6804');
+    await page.click(control(ID.UPDATE));
+    await messageBox(page);
+    cut = cut.concat(await cutWrapped(page, wrapped, name));
+    if (name === PSEUDO)
       for (const line of cut) console.log(`a third longer does not fit: ${line}`);
-    } else {
+    else
       cutIn.push(...cut.map((line) => `${name}: ${line}`));
-    }
     assert.deepEqual(page.errors, []);
     await context.close();
   }
