@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -313,7 +314,8 @@ class QtPseudoRun : public QtFit {
   QString m_style;
   using Texts = std::set<std::string>;
   // Every text the application's windows show now: captions, the controls'
-  // texts, a message box's and its button's, an open menu's items.
+  // texts, a message box's and its button's, an open menu's items, and what
+  // a screen reader says of each control.
   static Texts Shown() {
     Texts texts;
     auto add = [&](const QString& text) {
@@ -326,6 +328,11 @@ class QtPseudoRun : public QtFit {
         for (const QAction* action : menu->actions()) add(action->text());
       for (QWidget* child : top->findChildren<QWidget*>()) {
         if (!child->isVisibleTo(top)) continue;
+        // What a screen reader says of it: its name (a field's is its label's) and description.
+        if (QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(child)) {
+          add(spoken->text(QAccessible::Name));
+          add(spoken->text(QAccessible::Description));
+        }
         if (auto* label = qobject_cast<QLabel*>(child)) add(label->text());
         if (auto* edit = qobject_cast<QLineEdit*>(child)) add(edit->text());
         if (auto* button = qobject_cast<QAbstractButton*>(child)) add(button->text());
