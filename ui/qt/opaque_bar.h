@@ -9,13 +9,13 @@
 // bar is painted there alone (Qt::WA_OpaquePaintEvent for that repaint).
 //
 // What it is worth (window_bench, three rounds alternated with the plain
-// repaint on a shared machine, 2026-12-18; docs/performance.md): a step of
-// the bar 20 ms after the last takes 215, 253 and 337 µs of CPU time
-// (offscreen, Xvfb, weston) where the plain repaint takes 401, 449 and 539;
-// the window adds 14, 17 and 22 ms of CPU time to an update where it added
-// 26, 28 and 32; and the update takes 1.001, 1.004 and 1.011 of the bare
-// loop's time (medians) where the plain repaint took 1.030, 1.021 and 1.028,
-// single rounds of it up to 1.054.
+// repaint and the build before, on three cores kept for it, 2026-12-18;
+// docs/performance.md): a step of the bar 20 ms after the last takes 288, 344
+// and 475 µs of CPU time (offscreen, Xvfb, weston) where the plain repaint
+// takes 549, 603 and 750; the window adds 18, 22 and 30 ms of CPU time to an
+// update where it added 32, 39 and 43; and the update takes 1.012, 1.018 and
+// 1.024 of the bare loop's time (medians) where the plain repaint took 1.025,
+// 1.029 and 1.032, every round of it under weston above 1.03.
 
 #include <QPointer>
 #include <QRect>

@@ -41,10 +41,10 @@ mergeInto(LibraryManager.library, {
     // of the bar is no frame of the page's own: the updater's reports are
     // sent and answered on this thread, and a frame rendered here for each
     // block (its style, paint and commit) held the next answer up. Drawn on
-    // the page, the update took 1.046 and 1.044 of a bare client's time (the
-    // two servers, medians of three rounds at load averages of 17 to 27)
-    // where with the worker it took 1.031 and 0.961 in the same rounds; at
-    // loads of 6 to 16 the two were alike (docs/performance.md, 2026-12-18).
+    // the page, the update took 1.033 and 1.019 of a bare client's time (the
+    // two servers, medians of three rounds on cores kept for the browser)
+    // where with the worker it took 1.016 and 1.008, faster in every round
+    // (docs/performance.md, 2026-12-18).
     // Every browser that runs the updater hands a canvas to a worker; one
     // that cannot shows the bar's state to assistive technology only.
     makeFill: function(bar, width, height) {
