@@ -12,9 +12,11 @@ status (0 when every test passed) into --results.
 """
 import argparse
 import errno
+import glob
 import json
 import os
 import re
+import shutil
 import signal
 import statistics
 import subprocess
@@ -588,7 +590,8 @@ def write_results(results, work, report, figures, failed):
         f.write("\n".join(report) + "\n")
     with open(os.path.join(results, "figures.json"), "w") as f:
         json.dump(figures, f, indent=1)
-    subprocess.run(["sh", "-c", "cp %s/*.log %s/ 2>/dev/null" % (work, results)])
+    for log in glob.glob(os.path.join(glob.escape(work), "*.log")):
+        shutil.copy(log, results)
     with open(os.path.join(results, "status"), "w") as f:
         f.write("%d\n" % (1 if failed else 0))
 
