@@ -214,6 +214,16 @@ def exit_codes(root, flash):
   return codes
 
 
+def outcome(problems, heading, fine):
+  """A check's last word: each problem under its heading (status 1), or the one line saying all is well."""
+  if problems:
+    print(heading)
+    print("\n".join(problems))
+    return 1
+  print(fine)
+  return 0
+
+
 def check_messages(root, flash):
   guide = os.path.join(root, "docs", "troubleshooting.md")
   words = doc_words(guide)
@@ -228,12 +238,8 @@ def check_messages(root, flash):
   for where, code in codes:
     if not re.search(rf"^\|\s*{code}\s*\|", raw, flags=re.M):
       missing.append(f"  exit status {code} ({where}): no row '| {code} |' in a table")
-  if missing:
-    print("docs/troubleshooting.md does not explain these texts of the programs:")
-    print("\n".join(missing))
-    return 1
-  print(f"docs/troubleshooting.md explains all {len(texts)} texts and {len(set(c for _, c in codes))} exit codes")
-  return 0
+  return outcome(missing, "docs/troubleshooting.md does not explain these texts of the programs:",
+                 f"docs/troubleshooting.md explains all {len(texts)} texts and {len(set(c for _, c in codes))} exit codes")
 
 
 def long_options(usage):
@@ -259,12 +265,8 @@ def check_options(root, flash):
     for option in options:
       if not re.search(re.escape(option) + r"(?![a-z0-9-])", text):
         missing.append(f"  {name}: {option}")
-  if missing:
-    print("options of --help missing from the documents:")
-    print("\n".join(missing))
-    return 1
-  print(f"the manual page and docs/bench.md name all {len(options)} options of --help")
-  return 0
+  return outcome(missing, "options of --help missing from the documents:",
+                 f"the manual page and docs/bench.md name all {len(options)} options of --help")
 
 
 def slug(heading):
@@ -314,12 +316,8 @@ def check_links(root):
         broken.append(f"  {where}: {target}: no such file")
       elif fragment and dest.endswith(".md") and fragment not in anchors(dest):
         broken.append(f"  {where}: {target}: no heading '#{fragment}' there")
-  if broken:
-    print("links that do not resolve:")
-    print("\n".join(broken))
-    return 1
-  print(f"all {count} links between {len(docs)} documents resolve")
-  return 0
+  return outcome(broken, "links that do not resolve:",
+                 f"all {count} links between {len(docs)} documents resolve")
 
 
 def main():

@@ -62,6 +62,18 @@ using Translate = std::function<std::string(const char*)>;
 // version fields show only version strings).
 const std::vector<const char*> FIELD_TEXTS{wzk::UNKNOWN_DEVICE};
 
+// `widget` put where the dialog puts its control, in the dialog's font, and
+// the style option it is drawn with there.
+template <class Option>
+Option Placed(QWidget& widget, const QFont& font, const QRect& place) {
+  widget.setFont(font);
+  widget.setGeometry(place);
+  Option option;
+  option.initFrom(&widget);
+  option.rect = QRect(QPoint(0, 0), place.size());
+  return option;
+}
+
 // What does not fit in `dialog` with the texts `tr` gives: one line per text.
 std::vector<std::string> Cut(const DialogTemplate& dialog, const Translate& tr) {
   std::vector<std::string> cut;
@@ -83,11 +95,7 @@ std::vector<std::string> Cut(const DialogTemplate& dialog, const Translate& tr) 
       case ControlKind::DEFAULT_PUSH_BUTTON: {
         // The room the style leaves the text inside the button's bevel.
         QPushButton button(shown, &window);
-        button.setFont(window.font());
-        button.setGeometry(place);
-        QStyleOptionButton option;
-        option.initFrom(&button);
-        option.rect = QRect(QPoint(0, 0), place.size());
+        auto option = Placed<QStyleOptionButton>(button, window.font(), place);
         option.text = shown;
         const int room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
         const int need = metrics.horizontalAdvance(QString(shown).remove(QLatin1Char('&')));
@@ -97,11 +105,7 @@ std::vector<std::string> Cut(const DialogTemplate& dialog, const Translate& tr) 
       case ControlKind::GROUP_BOX: {
         // The title where the style puts it, with the same margin after it as before.
         QGroupBox box(shown, &window);
-        box.setFont(window.font());
-        box.setGeometry(place);
-        QStyleOptionGroupBox option;
-        option.initFrom(&box);
-        option.rect = QRect(QPoint(0, 0), place.size());
+        auto option = Placed<QStyleOptionGroupBox>(box, window.font(), place);
         option.text = shown;
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         option.textAlignment = Qt::AlignLeft;
@@ -125,12 +129,8 @@ std::vector<std::string> Cut(const DialogTemplate& dialog, const Translate& tr) 
       }
       case ControlKind::EDIT: {
         QLineEdit edit(&window);
-        edit.setFont(window.font());
-        edit.setGeometry(place);
         // The room QLineEdit gives its text: inside its frame and text margins.
-        QStyleOptionFrame option;
-        option.initFrom(&edit);
-        option.rect = QRect(QPoint(0, 0), place.size());
+        auto option = Placed<QStyleOptionFrame>(edit, window.font(), place);
         option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
         const int room = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit).width() - 4;
         for (const char* field : c.id == wzk::ui::ID_DEVICE_FIELD ? FIELD_TEXTS : std::vector<const char*>{}) {

@@ -579,6 +579,20 @@ TESTS = [
 ]
 
 
+def write_results(results, work, report, figures, failed):
+    """What run-guest.sh reads back from the results share: the report it
+    prints, the figures, the programs' logs kept in `work`, and last the
+    outcome (its exit status; no status file means the guest never got here).
+    Written once the run is over, so that no 9p traffic falls in a timed step."""
+    with open(os.path.join(results, "report.txt"), "w") as f:
+        f.write("\n".join(report) + "\n")
+    with open(os.path.join(results, "figures.json"), "w") as f:
+        json.dump(figures, f, indent=1)
+    subprocess.run(["sh", "-c", "cp %s/*.log %s/ 2>/dev/null" % (work, results)])
+    with open(os.path.join(results, "status"), "w") as f:
+        f.write("%d\n" % (1 if failed else 0))
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -617,14 +631,7 @@ def main():
     REPORT.append("guest tests: %d failed, %.1f s" % (failed, time.monotonic() - start))
     for name, value in FIGURES.items():
         REPORT.append("  %-62s %8.1f" % (name, value))
-    # Copied out at the end, so that no 9p traffic falls in a timed step.
-    with open(os.path.join(ARGS.results, "report.txt"), "w") as f:
-        f.write("\n".join(REPORT) + "\n")
-    with open(os.path.join(ARGS.results, "figures.json"), "w") as f:
-        json.dump(FIGURES, f, indent=1)
-    subprocess.run(["sh", "-c", "cp %s/*.log %s/ 2>/dev/null" % (ARGS.work, ARGS.results)])
-    with open(os.path.join(ARGS.results, "status"), "w") as f:
-        f.write("%d\n" % (1 if failed else 0))
+    write_results(ARGS.results, ARGS.work, REPORT, FIGURES, failed)
 
 
 if __name__ == "__main__":

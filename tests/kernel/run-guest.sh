@@ -24,21 +24,9 @@
 set -euo pipefail
 
 work="" programs="" source="" kernel_cache="" timeout=900 only="" soak="" plugs=50 seed=1 every=3
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --work) work="$2"; shift 2 ;;
-    --programs) programs="$2"; shift 2 ;;
-    --source) source="$2"; shift 2 ;;
-    --timeout) timeout="$2"; shift 2 ;;
-    --only) only="$2"; shift 2 ;;
-    --kernel) kernel_cache="$2"; shift 2 ;;
-    --soak) soak="$2"; shift 2 ;;
-    --plugs) plugs="$2"; shift 2 ;;
-    --seed) seed="$2"; shift 2 ;;
-    --every) every="$2"; shift 2 ;;
-    *) echo "run-guest.sh: unknown argument $1" >&2; exit 2 ;;
-  esac
-done
+. "$(dirname "$0")/options.sh"
+read_options run-guest.sh --work=work --programs=programs --source=source --timeout=timeout --only=only \
+  --kernel=kernel_cache --soak=soak --plugs=plugs --seed=seed --every=every -- "$@"
 [ -n "$work" ] && [ -n "$programs" ] && [ -n "$source" ] || { echo "run-guest.sh: --work, --programs and --source are needed" >&2; exit 2; }
 case "$work$programs$source$kernel_cache" in
   *[!A-Za-z0-9_./+-]*) echo "run-guest.sh: the paths must be plain (letters, digits, _ . / + -): they are handed to the guest" >&2; exit 2 ;;

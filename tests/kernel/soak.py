@@ -19,7 +19,6 @@ they were after the first plug.
 Writes report.txt, figures.json, status and the logs into --results.
 """
 import argparse
-import json
 import os
 import random
 import re
@@ -384,13 +383,7 @@ def main():
     if failed:
         report.append("replay: tests/kernel/run-guest.sh ... " + replay)
     print("\n".join(report[1:]), flush=True)
-    with open(os.path.join(args.results, "report.txt"), "w") as f:
-        f.write("\n".join(report) + "\n")
-    with open(os.path.join(args.results, "figures.json"), "w") as f:
-        json.dump(figures, f, indent=1)
-    subprocess.run(["sh", "-c", "cp %s/*.log %s/ 2>/dev/null" % (args.work, args.results)])
-    with open(os.path.join(args.results, "status"), "w") as f:
-        f.write("%d\n" % (1 if failed else 0))
+    g.write_results(args.results, args.work, report, figures, failed)
 
 
 if __name__ == "__main__":

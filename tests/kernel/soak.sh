@@ -19,19 +19,9 @@
 set -euo pipefail
 
 work="" programs="" source="" kernel="" plugs=50 seed="" every=3 only="window flash"
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --work) work="$2"; shift 2 ;;
-    --programs) programs="$2"; shift 2 ;;
-    --source) source="$2"; shift 2 ;;
-    --kernel) kernel="$2"; shift 2 ;;
-    --plugs) plugs="$2"; shift 2 ;;
-    --seed) seed="$2"; shift 2 ;;
-    --every) every="$2"; shift 2 ;;
-    --only) only="$2"; shift 2 ;;
-    *) echo "soak.sh: unknown argument $1" >&2; exit 2 ;;
-  esac
-done
+. "$(dirname "$0")/options.sh"
+read_options soak.sh --work=work --programs=programs --source=source --kernel=kernel --plugs=plugs --seed=seed \
+  --every=every --only=only -- "$@"
 [ -n "$work" ] && [ -n "$programs" ] && [ -n "$source" ] || { echo "soak.sh: --work, --programs and --source are needed" >&2; exit 2; }
 [ -n "$seed" ] || seed=$(( $(date +%s) % 1000000 ))
 for number in "$plugs" "$seed" "$every"; do
