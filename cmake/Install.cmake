@@ -52,8 +52,12 @@ if(WZK_PLATFORM STREQUAL "linux")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Qt's Wayland plugin, so that a Wayland session runs the window natively
-  # (under its own application id) rather than through XWayland.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+  # (under its own application id) rather than through XWayland; and Qt's own
+  # catalogs, so that what Qt writes itself (a field's context menu) is in
+  # the owner's language too. Both are recommended, not required: without
+  # them the window still works, through XWayland and with those few texts
+  # in English.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   # What the package holds depends on the firmware the build was given: the
   # description names every program it carries.

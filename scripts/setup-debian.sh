@@ -9,8 +9,8 @@ set -euo pipefail
 DEMO_PACKAGES=(
   build-essential cmake pkg-config libhidapi-dev libudev-dev qt6-base-dev libsystemd-dev fonts-liberation
   nlohmann-json3-dev
-  # the message catalogs, compiled by msgfmt
-  gettext
+  # the message catalogs, compiled by msgfmt, and Qt's own for the texts Qt writes itself
+  gettext qt6-translations-l10n
 )
 
 PACKAGES=(
@@ -48,8 +48,9 @@ PACKAGES=(
   # signature, and the throwaway certificate and key the tests make
   disorderfs diffoscope osslsigncode gnupg openssl
   # The owner's language: the catalogs' tools, the locales the tests run the
-  # programs in, and fonts for Japanese, Korean and Chinese in the windows
-  gettext locales-all fonts-noto-cjk
+  # programs in, fonts for Japanese, Korean and Chinese in the windows, and
+  # Qt's own catalogs (the texts Qt writes itself, as a field's context menu)
+  gettext locales-all fonts-noto-cjk qt6-translations-l10n
 )
 
 if [ "${1:-}" = "--demo" ]; then

@@ -4,6 +4,7 @@
 // for its width, a field's text against its frame). The template's sizes
 // stay; a text that does not fit is a translation to shorten.
 #include <dirent.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -40,6 +41,7 @@
 #include "ui/qt/qt_dialog_template.h"
 #include "ui/qt/qt_dialog_window.h"
 #include "ui/qt/qt_platform.h"
+#include "ui/qt/qt_translations.h"
 #include "ui/update_firmware_app.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_loader.h"
@@ -181,6 +183,48 @@ TEST_F(QtFit, EveryTextFitsItsControlInEveryLanguage) {
     for (const DialogTemplate* dialog : {&wzk::ui::MainDialogTemplate(), &wzk::ui::AboutDialogTemplate()})
       for (const std::string& line : Cut(*dialog, Catalog())) ADD_FAILURE() << name << ": " << line;
   }
+}
+
+// Qt's own texts follow the program's language: a read-only field's context
+// menu, which Qt writes itself, from Qt's catalogs as the programs install
+// them (Debian's qt6-translations-l10n); English where no catalog is loaded.
+TEST_F(QtFit, QtsOwnTextsComeInTheChosenLanguage) {
+  struct Case {
+    const char* language;  // as the environment asks for it
+    bool installed;
+    // The items as Qt writes them: the text, a tab, and the shortcut's name
+    // (Qt's too: "Strg" is the German name of the Ctrl key).
+    const char* copy;
+    const char* selectAll;
+  };
+  const Case cases[] = {
+      {"de", true, "&Kopieren\tStrg+C", "Alles auswählen\tStrg+A"},
+      {"pt_BR", true, "&Copiar\tCtrl+C", "Selecionar tudo\tCtrl+A"},
+      {"zh_TW", true, "複製(&C)\tCtrl+C", "全部選擇\tCtrl+A"},
+      {"", false, "&Copy\tCtrl+C", "Select All\tCtrl+A"},
+      {"en@pseudo", false, "&Copy\tCtrl+C", "Select All\tCtrl+A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    UseLanguage(c.language);
+    ASSERT_EQ(wzk::ChosenLanguage(), c.language);
+    wzk::ui::qt::QtTranslations translations(wzk::ChosenLanguage());
+    EXPECT_EQ(translations.Installed(), c.installed);
+    QLineEdit field(QStringLiteral("wzk6804"));
+    field.setReadOnly(true);
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    std::vector<std::string> texts;
+    for (const QAction* action : menu->actions())
+      if (!action->isSeparator()) texts.push_back(action->text().toStdString());
+    EXPECT_THAT(texts, ::testing::ElementsAre(c.copy, c.selectAll));
+  }
+  // A language Qt has no catalog for is no error: Qt's texts stay English.
+  wzk::ui::qt::QtTranslations none("xx");
+  EXPECT_FALSE(none.Installed());
+  QLineEdit field;
+  field.setReadOnly(true);
+  const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+  EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("&Copy\tCtrl+C"));
 }
 
 // The pseudo-locale: every text of the windows comes from the catalog (none

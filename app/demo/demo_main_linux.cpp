@@ -25,6 +25,7 @@
 #include "ui/qt/desktop_application.h"
 #include "ui/qt/qt_dialog_window.h"
 #include "ui/qt/qt_platform.h"
+#include "ui/qt/qt_translations.h"
 #include "ui/update_firmware_app.h"
 #include "update/firmware_package.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
   // name as its application id rather than borrow the updater's.
   wzk::ui::qt::PrepareDesktopApplication(nullptr);
   QApplication application(argc, argv);
+  wzk::ui::qt::QtTranslations qtTexts(wzk::ChosenLanguage());  // Qt's own texts (a field's menu) in the same language
   wzk::demo::DemoController controller;
   wzk::sim::SimBus empty(wzk::sim::SearchForm::OneListing);  // searched as the Linux bus searches
   wzk::HidBus& bus = EnvOn("WZK_DEMO_UNPLUGGED") ? static_cast<wzk::HidBus&>(empty) : controller.Bus();

@@ -13,6 +13,7 @@
 #include "system/signal_hold_linux.h"
 #include "ui/qt/desktop_application.h"
 #include "ui/qt/qt_platform.h"
+#include "ui/qt/qt_translations.h"
 #include "ui/update_firmware_app.h"
 #include "update/carried_image.h"
 #include "update/firmware_package.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
 
   wzk::ui::qt::PrepareDesktopApplication(wzk::ui::qt::DESKTOP_ENTRY);  // the dock shows the menu entry's icon and name
   QApplication application(argc, argv);
+  wzk::ui::qt::QtTranslations qtTexts(wzk::ChosenLanguage());  // Qt's own texts (a field's menu) in the same language
   wzk::HidapiHidBus bus;
   wzk::ui::qt::QtPlatform platform(wzk::AccessHintHook(bus));  // advice when the controller refuses this user
   // No sleep, suspend or shutdown while a run writes the controller.
