@@ -24,9 +24,13 @@
 #include <QWindow>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -118,10 +122,42 @@ class QtWindowTest : public ::testing::Test {
     testing::UsePlainStyle();
   }
   static void TearDownTestSuite() {
-    delete s_app;
+    if (UnderWeston())
+      DeleteAppOrEnd();
+    else
+      delete s_app;
     s_app = nullptr;
     delete s_display;  // after the application: its connection goes first
     s_display = nullptr;
+  }
+  // Qt 6.4's Wayland client can deadlock in its display's destructor: the
+  // application waits for the client's event thread, which waits in
+  // wl_display_read_events for another reader that never reads. It struck
+  // 9 of 162 runs of UnderWaylandEachBarStepIsCommitted alone (two cores),
+  // which pumps the loop itself while the bar's frames are committed, and
+  // none of 100 runs of a whole update in the window. The cases have all
+  // ended by then, so if the destructor has not returned within a limit the
+  // program ends with their result, weston stopped.
+  static void DeleteAppOrEnd() {
+    std::mutex mutex;
+    std::condition_variable deleted;
+    bool done = false;
+    std::thread watch([&] {
+      std::unique_lock lock(mutex);
+      if (deleted.wait_for(lock, 10s, [&] { return done; })) return;
+      std::fprintf(stderr, "QApplication's destructor did not return within 10 s (Qt's Wayland client "
+                           "waiting for its event thread): ending with the cases' result\n");
+      s_display->Stop();
+      std::fflush(nullptr);
+      std::_Exit(::testing::UnitTest::GetInstance()->Failed() ? 1 : 0);  // the lock is held to the end
+    });
+    delete s_app;
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    deleted.notify_one();
+    watch.join();
   }
   void SetUp() override { ASSERT_TRUE(s_displayError.empty()) << s_displayError; }
   static bool Under(wzk::testing::DisplayServer::Kind kind) { return s_display && s_display->Which() == kind; }

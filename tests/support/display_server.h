@@ -86,6 +86,29 @@ class DisplayServer {
     return all.str();
   }
 
+  // Stops the server and removes its runtime folder; the destructor does too.
+  void Stop() {
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      const auto limit = std::chrono::steady_clock::now() + STOP_LIMIT;
+      int status = 0;
+      while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+          kill(m_pid, SIGKILL);
+          waitpid(m_pid, &status, 0);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      m_pid = -1;
+    }
+    if (!m_runtime.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(m_runtime, ignored);
+      m_runtime.clear();
+    }
+  }
+
  private:
   static constexpr auto START_LIMIT = std::chrono::seconds(10);
   static constexpr auto STOP_LIMIT = std::chrono::seconds(3);
@@ -191,28 +214,6 @@ class DisplayServer {
     const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return accepted;
-  }
-
-  void Stop() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      const auto limit = std::chrono::steady_clock::now() + STOP_LIMIT;
-      int status = 0;
-      while (waitpid(m_pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > limit) {
-          kill(m_pid, SIGKILL);
-          waitpid(m_pid, &status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      m_pid = -1;
-    }
-    if (!m_runtime.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(m_runtime, ignored);
-      m_runtime.clear();
-    }
   }
 
   const Kind m_kind;
