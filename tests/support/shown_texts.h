@@ -3,7 +3,10 @@
 // language: whether a text shown came through a catalog (in the pseudo-locale
 // each is in brackets), and the texts the main window shows in the lines under
 // its controls, in the language in use.
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "i18n/tr.h"
 #include "monitor/device_monitor.h"
 #include "sim/demo_controller.h"
+#include "ui/dialog_template.h"
 #include "ui/update_firmware_dlg.h"
 #include "update/carried_image.h"
 #include "update/update_outcome.h"
@@ -76,6 +80,21 @@ inline std::vector<std::string> LinesUnderTheControls(bool withAccessHint) {
       lines.push_back(recovery);
   }
   return lines;
+}
+
+// What a pseudo-locale run of the main window must have shown, `seen` being
+// every text it showed: the window's caption and button, the refused run's
+// box with its OK, the About box, the state of a controller that is not the
+// loader, and the verified run's box once.
+inline void ExpectThePseudoRunReachedItsTexts(const std::map<std::string, std::string>& seen) {
+  const UpdateOutcome refused{.step = UpdateStep::VERSION_GUARD};
+  const std::vector<std::string> expected{Tr(ui::MainDialogTemplate().caption), Tr("Update"), Tr("Error"), Tr("OK"),
+                                          LocalOutcomeText(refused), Tr(ui::ResourceText(ui::ID_ABOUT_STRING)),
+                                          Tr(ui::AboutDialogTemplate().caption), Tr(UNKNOWN_DEVICE)};
+  for (const std::string& text : expected) EXPECT_TRUE(seen.count(text)) << "never shown: " << text;
+  int verified = 0;
+  for (const auto& [text, step] : seen) verified += text.find("0x0035C446") != std::string::npos;
+  EXPECT_EQ(verified, 1) << "the verified run's box";
 }
 
 }  // namespace wzk::testing

@@ -461,15 +461,7 @@ TEST_F(Win32PseudoRun, NoTextAnyWindowShowsEscapesTheCatalogs) {
     for (const std::string& line : wzk::testing::EscapedLines(text))
       ADD_FAILURE() << step << ": \"" << line << "\" escapes the catalogs";
   // The run reached what it is there to look at.
-  const wzk::UpdateOutcome refused{.step = wzk::UpdateStep::VERSION_GUARD};
-  const std::vector<std::string> expected{Tr(wzk::ui::MainDialogTemplate().caption), Tr("Update"), Tr("Error"),
-                                          Tr("OK"), wzk::LocalOutcomeText(refused),
-                                          Tr(wzk::ui::ResourceText(wzk::ui::ID_ABOUT_STRING)),
-                                          Tr(wzk::ui::AboutDialogTemplate().caption), Tr(wzk::UNKNOWN_DEVICE)};
-  for (const std::string& text : expected) EXPECT_TRUE(seen.count(text)) << "never shown: " << text;
-  int verified = 0;
-  for (const auto& [text, step] : seen) verified += text.find("0x0035C446") != std::string::npos;
-  EXPECT_EQ(verified, 1) << "the verified run's box";
+  wzk::testing::ExpectThePseudoRunReachedItsTexts(seen);
 }
 
 }  // namespace
