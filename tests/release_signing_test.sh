@@ -29,6 +29,8 @@ printf '%s' "$password" >password.txt
 # A gpg key of its own, in a home of its own.
 export GNUPGHOME=$work/gnupg
 mkdir -m 700 "$GNUPGHOME"
+# gpg starts an agent for that home; it goes with the test.
+trap 'gpgconf --kill gpg-agent 2>/dev/null || true' EXIT
 gpg --batch --quiet --passphrase '' --quick-gen-key 'wzk6804-update test <release-test@example.invalid>' \
   default default 1d 2>/dev/null
 
